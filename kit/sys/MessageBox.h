@@ -1,0 +1,21 @@
+// Modal error message box with no owner window, the error icon and one OK button.
+// The caption and text are also written to standard error, so that a machine with no
+// display still shows why the program stopped.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kit::sys {
+
+enum MessageBoxFlags : unsigned { MB_ICONERROR = 0x10, MB_TOPMOST = 0x40000 };
+
+// Shows the box and blocks until it is closed; returns at once when no display can show it.
+void messageBox(const char* text, const char* caption, unsigned flags = MB_ICONERROR);
+
+// Tests take the boxes instead of a person: the handler receives each box in place of the
+// display (standard error still gets the text). An empty function restores the display.
+using MessageBoxHandler = std::function<void(const std::string& text, const std::string& caption, unsigned flags)>;
+void setMessageBoxHandler(MessageBoxHandler handler);
+
+} // namespace kit::sys
