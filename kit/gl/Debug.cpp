@@ -15,14 +15,14 @@ bool gHasLabels = false;
 
 void GLAPIENTRY onDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
                                const GLchar* message, const void* userParam) {
-    (void)source;
     (void)id;
     (void)length;
     (void)userParam;
-    if (type == GL_DEBUG_TYPE_ERROR) {
+    // Compiler messages about a shader's source reach the caller as kit::Exception instead.
+    if (type == GL_DEBUG_TYPE_ERROR && source != GL_DEBUG_SOURCE_SHADER_COMPILER) {
         ++gErrorCount;
         std::fprintf(stderr, "kit::gl: OpenGL error: %s\n", message);
-    } else if (severity == GL_DEBUG_SEVERITY_HIGH) {
+    } else if (severity == GL_DEBUG_SEVERITY_HIGH && source != GL_DEBUG_SOURCE_SHADER_COMPILER) {
         std::fprintf(stderr, "kit::gl: OpenGL: %s\n", message);
     }
 }

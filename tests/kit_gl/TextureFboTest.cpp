@@ -113,7 +113,8 @@ TEST_F(TextureFboTest, ImagesAndFramebufferTexturesAppearUprightWhereTheFramewor
         {"image, point sprite (upside down)", [&] { upright->bind(), sprites->draw(), upright->unbind(); }, kBlue,
          kRed},
         {"raw rows, draw into rect", [&] { gl::draw(rawTex, Rectf(0, 0, kWidth, kHeight)); }, kBlue, kRed},
-        {"framebuffer texture at its own size", [&] { gl::draw(fbo->getColorTexture(), glm::vec2(0, 0)); }, kRed, kBlue},
+        {"framebuffer texture at its own size", [&] { gl::draw(fbo->getColorTexture(), glm::vec2(0, 0)); }, kRed,
+         kBlue},
         {"framebuffer texture on a geom::Rect batch",
          [&] { fbo->bindTexture(0), windowRect->draw(), fbo->unbindTexture(0); }, kRed, kBlue},
     };
