@@ -2,7 +2,7 @@
 
 #include "app/Resources.h"
 #include "ds/Music.h"
-#include "kit/gl/Draw.h"
+#include "kit/gl/gl.h"
 #include "kit/sys/MessageBox.h"
 
 using namespace kit;

@@ -1,6 +1,7 @@
 #include "kit/app/App.h"
 
 #include "kit/gl/Context.h"
+#include "kit/gl/Wrapper.h"
 #include "kit/gl/Exception.h"
 
 #include <SDL.h>
@@ -72,6 +73,7 @@ private:
 
 Launcher::~Launcher() {
     if (mContext != nullptr) {
+        gl::releaseContext();
         SDL_GL_DeleteContext(mContext);
     }
     if (mWindow != nullptr) {
