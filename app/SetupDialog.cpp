@@ -151,7 +151,9 @@ void onStartClicked(GtkButton*, gpointer) {
 }
 
 // Quit, also Esc.
-void onQuitClicked(GtkButton*, gpointer) { destroyDialog(); }
+void onQuitClicked(GtkButton*, gpointer) {
+    destroyDialog();
+}
 
 // Anything the Resolution list reports brings the aspect radios in line with its selection.
 void updateAspectRadios() {
@@ -162,18 +164,26 @@ void updateAspectRadios() {
     }
 }
 
-void onResolutionChanged(GtkComboBox*, gpointer) { updateAspectRadios(); }
+void onResolutionChanged(GtkComboBox*, gpointer) {
+    updateAspectRadios();
+}
 
-void onResolutionPopup(GObject*, GParamSpec*, gpointer) { updateAspectRadios(); }
+void onResolutionPopup(GObject*, GParamSpec*, gpointer) {
+    updateAspectRadios();
+}
 
 gboolean onResolutionFocus(GtkWidget*, GdkEvent*, gpointer) {
     updateAspectRadios();
     return FALSE;
 }
 
-void onFullscreenToggled(GtkToggleButton* box, gpointer) { gFullscreen = gtk_toggle_button_get_active(box) != FALSE; }
+void onFullscreenToggled(GtkToggleButton* box, gpointer) {
+    gFullscreen = gtk_toggle_button_get_active(box) != FALSE;
+}
 
-void onVSyncToggled(GtkToggleButton* box, gpointer) { gVSync = gtk_toggle_button_get_active(box) != FALSE; }
+void onVSyncToggled(GtkToggleButton* box, gpointer) {
+    gVSync = gtk_toggle_button_get_active(box) != FALSE;
+}
 
 // Esc quits from anywhere in the dialog; Enter is the window's default button.
 gboolean onDialogKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
@@ -209,8 +219,10 @@ BaseUnits dialogBaseUnits(GtkWidget* window) {
     int lettersWidth = 0;
     pango_layout_get_pixel_size(layout, &lettersWidth, nullptr);
     g_object_unref(layout);
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
-    const int height = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
+    PangoFontMetrics* metrics =
+        pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+    const int height =
+        PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
     pango_font_metrics_unref(metrics);
     return {(lettersWidth / 26 + 1) / 2, height};
 }
@@ -241,13 +253,25 @@ void layOutInDialogUnits(GtkWidget* window, GtkFixed* client) {
     g_list_free(children);
 }
 
+// A combo box with an entry is one tab stop: its arrow button takes no keyboard focus.
+void keepArrowOutOfTabOrder(GtkWidget* widget, gpointer) {
+    if (GTK_IS_TOGGLE_BUTTON(widget)) {
+        gtk_widget_set_can_focus(widget, FALSE);
+    } else if (GTK_IS_CONTAINER(widget) && !GTK_IS_ENTRY(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), keepArrowOutOfTabOrder, nullptr);
+    }
+}
+
 // Tab goes through the controls in template order, as the dialog manager does; the radios are no
 // tab stops.
 void setTabOrder(GtkFixed* client) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(client));
     GList* chain = nullptr;
     for (GList* it = children; it != nullptr; it = it->next) {
-        if (gtk_widget_get_can_focus(GTK_WIDGET(it->data)) || GTK_IS_COMBO_BOX(it->data)) {
+        if (GTK_IS_COMBO_BOX(it->data)) {
+            gtk_container_forall(GTK_CONTAINER(it->data), keepArrowOutOfTabOrder, nullptr);
+            chain = g_list_append(chain, it->data);
+        } else if (gtk_widget_get_can_focus(GTK_WIDGET(it->data))) {
             chain = g_list_append(chain, it->data);
         }
     }
@@ -280,22 +304,26 @@ void addHandlers(GtkBuilder* builder) {
         "onDialogDelete", G_CALLBACK(onDialogDelete), "onDialogDestroy", G_CALLBACK(onDialogDestroy), nullptr);
 }
 
-GtkWidget* controlOf(GtkBuilder* builder, const char* id) { return GTK_WIDGET(gtk_builder_get_object(builder, id)); }
+GtkWidget* controlOf(GtkBuilder* builder, const char* id) {
+    return GTK_WIDGET(gtk_builder_get_object(builder, id));
+}
 
-GtkToggleButton* toggleOf(GtkBuilder* builder, const char* id) { return GTK_TOGGLE_BUTTON(controlOf(builder, id)); }
+GtkToggleButton* toggleOf(GtkBuilder* builder, const char* id) {
+    return GTK_TOGGLE_BUTTON(controlOf(builder, id));
+}
 
 } // namespace
 
 GtkWidget* createSetupDialog() {
-    // GTK would switch the C locale to the environment's, and the rest of the demo parses numbers.
-    gtk_disable_setlocale();
-    if (!gtk_init_check(nullptr, nullptr)) {
-        return nullptr;
-    }
-    static bool sRegistered = false;
-    if (!sRegistered) {
+    static bool sGtkReady = false;
+    if (!sGtkReady) {
+        // GTK would switch the C locale to the environment's, and the rest of the demo parses numbers.
+        gtk_disable_setlocale();
+        if (!gtk_init_check(nullptr, nullptr)) {
+            return nullptr;
+        }
         setup_dialog_register_resource();
-        sRegistered = true;
+        sGtkReady = true;
     }
     GtkBuilder* builder = gtk_builder_new();
     GError* error = nullptr;
