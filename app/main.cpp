@@ -1,4 +1,5 @@
-// Program entry: the demo with the framework's default window settings.
+// Program entry: every start asks for the screen mode in the setup dialog, then runs the demo.
+#include "app/PrepareSettings.h"
 #include "app/RunDemo.h"
 
-int main() { return runDemo(nullptr); }
+int main() { return runDemo(prepareSettings); }
