@@ -19,8 +19,9 @@ void errorBox(const char* text) { kit::sys::messageBox(text, "Error", kit::sys::
 } // namespace
 
 bool musicInit(const void* module, uint32_t length) {
-    void* window = kit::app::getWindow()->getNative();
-    if (!kit::audio::init(-1, 44100, 0, window, nullptr)) {
+    const kit::app::WindowRef window = kit::app::getWindow();
+    void* native = window ? window->getNative() : nullptr;
+    if (!kit::audio::init(-1, 44100, 0, native, nullptr)) {
         errorBox("Can't init BASS!");
         return false;
     }

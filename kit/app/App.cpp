@@ -184,7 +184,13 @@ void Launcher::run(App* app) {
             }
             ++app->mElapsedFrames;
             app->update();
+            if (mHooks.beforeDraw) {
+                mHooks.beforeDraw(*app);
+            }
             app->draw();
+            if (mHooks.afterDraw) {
+                mHooks.afterDraw(*app);
+            }
             SDL_GL_SwapWindow(mWindow);
             if (mHooks.afterFrame) {
                 mHooks.afterFrame(*app);

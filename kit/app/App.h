@@ -63,8 +63,11 @@ uint32_t getElapsedFrames();
 using SettingsFn = std::function<void(Settings*)>;
 using AppFactory = std::function<App*()>;
 
-// What a test can watch and drive: called after every presented frame.
+// What a test can watch and drive in each frame: before draw (after update), after draw
+// (before present), and after present.
 struct LaunchHooks {
+    std::function<void(App&)> beforeDraw;
+    std::function<void(App&)> afterDraw;
     std::function<void(App&)> afterFrame;
 };
 
