@@ -1,0 +1,178 @@
+// DemoApp running for real in kit's shell on llvmpipe (SDL's offscreen driver), with the music
+// pulled by the test: the scanline overlay read back from the window, and the three keys sent
+// as SDL key events.
+#include "app/DemoApp.h"
+#include "app/RunDemo.h"
+#include "ds/Music.h"
+#include "kit/audio/Audio.h"
+#include "kit/gl/gl.h"
+#include "tests/modules/TestModules.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Pixels of the window's back buffer, row 0 at the top.
+std::vector<glm::u8vec4> readWindow(int w, int h) {
+    std::vector<glm::u8vec4> bottomUp(static_cast<size_t>(w) * h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<glm::u8vec4> topDown(bottomUp.size());
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(&bottomUp[static_cast<size_t>(h - 1 - y) * w], w, &topDown[static_cast<size_t>(y) * w]);
+    }
+    return topDown;
+}
+
+void pushKey(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+}
+
+class DemoAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        kit::audio::setOutputFactory([this] {
+            auto output = std::make_unique<testmod::ScriptedOutput>();
+            mOutput = output.get();
+            return output;
+        });
+    }
+    void TearDown() override { kit::audio::setOutputFactory(nullptr); }
+
+    // Runs the demo in a window of the given size, frames as fast as they come.
+    int run(int width, int height, const kit::app::LaunchHooks& hooks) {
+        return runDemo(
+            [width, height](kit::app::Settings* settings) {
+                settings->setWindowSize(width, height);
+                settings->disableFrameRate();
+            },
+            hooks);
+    }
+
+    testmod::ScriptedOutput* mOutput = nullptr;
+};
+
+const glm::vec4 kBackground(0.5f, 0.5f, 0.5f, 1.0f);
+
+// The window's colour at row y: 4-pixel lines centred on y = 0, 4, 8, ... below the height,
+// colour A for even lines and B for odd ones, blended at alpha 0.25 over the background.
+int expectedGrey(int y, int height) {
+    const int line = (y + 2) / 4;
+    if (line * 4 >= height) {
+        return static_cast<int>(kBackground.r * 255.0f + 0.5f);
+    }
+    const float colour = line % 2 == 0 ? 0.15f : 0.25f;
+    return static_cast<int>((colour * 0.25f + kBackground.r * 0.75f) * 255.0f + 0.5f);
+}
+
+TEST_F(DemoAppTest, ScanlinesTintTheWindowInFourPixelBandsStartingWithColourA) {
+    for (int height : {8, 9, 720}) {
+        SCOPED_TRACE("window height " + std::to_string(height));
+        const int width = 16;
+        std::vector<glm::u8vec4> pixels;
+        kit::app::LaunchHooks hooks;
+        hooks.beforeDraw = [](kit::app::App&) { kit::gl::clear(kit::ColorA(kBackground.r, kBackground.g, kBackground.b, 1)); };
+        int glErrors = -1;
+        hooks.afterDraw = [&](kit::app::App& app) {
+            pixels = readWindow(width, height);
+            glErrors = kit::gl::getErrorCount();
+            app.quit();
+        };
+        ASSERT_EQ(run(width, height, hooks), 0);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
+        for (int y = 0; y < height; ++y) {
+            for (int x : {0, width / 2, width - 1}) {
+                const glm::u8vec4 p = pixels[static_cast<size_t>(y) * width + x];
+                EXPECT_NEAR(p.r, expectedGrey(y, height), 1) << "at (" << x << ", " << y << ")";
+                EXPECT_EQ(p.r, p.b) << "at (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(glErrors, 0);
+    }
+}
+
+TEST_F(DemoAppTest, KeysToggleFullScreenPauseAndQuitAlsoWhilePaused) {
+    struct Step {
+        std::function<void()> send;
+        std::function<void(DemoApp&)> check;
+    };
+    const std::vector<Step> steps = {
+        {[] { pushKey(SDLK_f); }, [](DemoApp& app) { EXPECT_TRUE(app.isFullScreen()) << "'f'"; }},
+        {[] { pushKey(SDLK_f, KMOD_LSHIFT); }, [](DemoApp& app) { EXPECT_TRUE(app.isFullScreen()) << "Shift+F"; }},
+        {[] { pushKey(SDLK_f, KMOD_CAPS); }, [](DemoApp& app) { EXPECT_TRUE(app.isFullScreen()) << "Caps Lock F"; }},
+        {[] { pushKey(SDLK_SPACE); },
+         [](DemoApp& app) {
+             EXPECT_TRUE(app.isPaused());
+             EXPECT_TRUE(ds::gPaused);
+         }},
+        {[] { pushKey(SDLK_f); }, [](DemoApp& app) { EXPECT_FALSE(app.isFullScreen()) << "'f' while paused"; }},
+        {[] { pushKey(SDLK_f, KMOD_LSHIFT | KMOD_CAPS); },
+         [](DemoApp& app) { EXPECT_TRUE(app.isFullScreen()) << "Shift with Caps Lock gives 'f'"; }},
+        {[] { pushKey(SDLK_SPACE); },
+         [](DemoApp& app) {
+             EXPECT_FALSE(app.isPaused());
+             EXPECT_FALSE(ds::gPaused);
+         }},
+        {[] { pushKey(SDLK_SPACE); }, [](DemoApp& app) { EXPECT_TRUE(app.isPaused()); }},
+        {[] { pushKey(SDLK_ESCAPE); }, nullptr},
+    };
+    size_t step = 0;
+    uint32_t frames = 0;
+    kit::app::LaunchHooks hooks;
+    hooks.afterFrame = [&](kit::app::App& app) {
+        ++frames;
+        auto& demo = static_cast<DemoApp&>(app);
+        if (step > 0 && steps[step - 1].check) {
+            steps[step - 1].check(demo);
+        }
+        if (step < steps.size()) {
+            steps[step++].send();
+        }
+        if (frames > 100) {
+            ADD_FAILURE() << "Esc did not quit";
+            app.quit();
+        }
+    };
+    ASSERT_EQ(run(64, 48, hooks), 0);
+    EXPECT_EQ(step, steps.size());
+    EXPECT_EQ(ds::gTimer, nullptr) << "cleanup did not shut the music down";
+}
+
+TEST_F(DemoAppTest, NothingIsDrawnWhilePaused) {
+    const int width = 16, height = 16;
+    std::vector<glm::u8vec4> pixels;
+    int frame = 0;
+    kit::app::LaunchHooks hooks;
+    hooks.beforeDraw = [](kit::app::App&) { kit::gl::clear(kit::ColorA(kBackground.r, kBackground.g, kBackground.b, 1)); };
+    hooks.afterDraw = [&](kit::app::App& app) {
+        if (++frame == 2) {
+            pixels = readWindow(width, height);
+            app.quit();
+        }
+    };
+    hooks.afterFrame = [&](kit::app::App&) {
+        if (frame == 1) {
+            pushKey(SDLK_SPACE);
+        }
+    };
+    ASSERT_EQ(run(width, height, hooks), 0);
+    ASSERT_FALSE(pixels.empty());
+    for (const glm::u8vec4& p : pixels) {
+        ASSERT_NEAR(p.r, 128, 1) << "the paused frame drew something";
+    }
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// The whole demo with fixed settings in place of the setup dialog (640 x 480, windowed,
+// 60 frames per second), for running without a person: after the given number of seconds an
+// Esc key event is sent to the window, as a viewer's key press would arrive. Prints the last
+// music position and the frame count on standard output.
+#include "app/RunDemo.h"
+#include "ds/Music.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    std::atomic<bool> done{false};
+    std::thread escape([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&event);
+    });
+    uint32_t frames = 0;
+    int order = 0, row = 0;
+    kit::app::LaunchHooks hooks;
+    hooks.afterFrame = [&](kit::app::App& app) {
+        frames = app.getElapsedFrames();
+        order = ds::getOrder();
+        row = ds::getRow();
+    };
+    const int code = runDemo([](kit::app::Settings*) {}, hooks);
+    done = true;
+    escape.join();
+    std::printf("frames %u order %d row %d\n", frames, order, row);
+    return code;
+}
