@@ -2,6 +2,7 @@
 
 #include "app/Resources.h"
 #include "ds/Music.h"
+#include "ds/SharedData.h"
 #include "kit/gl/gl.h"
 #include "kit/sys/MessageBox.h"
 
@@ -15,6 +16,11 @@ void errorBox(const char* text) { sys::messageBox(text, "Error", sys::MB_ICONERR
 } // namespace
 
 void DemoApp::setup() {
+    // No step returns early: a failure shows its message, asks to quit and setup runs on.
+    if (!initSharedData()) {
+        errorBox("Can't init shared data!");
+        quit();
+    }
     hideCursor();
     if (!ds::musicInit(gMusicModule, gMusicModule_size)) {
         errorBox("Can't init demo system!");
@@ -48,6 +54,9 @@ void DemoApp::draw() {
     }
     gl::disableDepthRead();
     gl::disableDepthWrite();
+    if (ds::getOrder() > 4) {
+        drawLayerComposite();
+    }
     drawScanlines();
 }
 
