@@ -105,7 +105,6 @@ class CGrid {
 public:
     CGrid(int rows, int channels) : mPattern(rows, channels), mOwner(static_cast<size_t>(rows * channels)) {}
 
-    int rows() const { return mPattern.rows; }
     void put(int row, int channel, const xm::Cell& cell, const std::string& origin) {
         if (row < 0 || row >= mPattern.rows)
             return; // echoes past the pattern's end are dropped
@@ -155,6 +154,8 @@ public:
             echo.delay = parseInteger(f[1]);
             echo.percent = parseInteger(f[2]);
             echo.pan = f.size() == 4 ? parseInteger(f[3]) : -1;
+            if (echo.delay < 1 || echo.percent < 0 || echo.percent > 100 || echo.pan > 255)
+                throw std::invalid_argument("an echo needs a delay of 1 row or more, 0..100 %, pan 0..255");
             mEchoes.push_back(echo);
         }
     }
