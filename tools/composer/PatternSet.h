@@ -3,6 +3,7 @@
 // key on every pitched note and refuses two voices on one cell; it does not order the patterns.
 #pragma once
 
+#include "tools/composer/ChannelTable.h"
 #include "tools/composer/Harmony.h"
 #include "tools/composer/InstrumentBank.h"
 #include "tools/xm/XmWriter.h"
@@ -25,19 +26,6 @@ struct PatternSpec {
     int rows = 64;
     std::map<int, int> speed, tempo; // row -> value
     std::vector<VoiceSpec> voices;
-};
-
-// Channel names as the song declares them; a group "pad" is every channel named "pad.<n>".
-class CChannelTable {
-public:
-    explicit CChannelTable(std::vector<std::string> names) : mNames(std::move(names)) {}
-
-    int size() const { return static_cast<int>(mNames.size()); }
-    // The channels a target names: itself, or its group in order. Throws std::invalid_argument.
-    std::vector<int> resolve(const std::string& target) const;
-
-private:
-    std::vector<std::string> mNames;
 };
 
 class CPatternSet {

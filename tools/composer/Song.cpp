@@ -50,6 +50,10 @@ CSong::CSong(const std::string& folder) {
     const std::string where = file.path() + ": ";
     if (mKey.scale.empty() || mSize == 0 || mChannels.empty() || mPatternNames.empty() || mOrder.empty())
         throw ScoreError(where + "needs key, size, channels, patterns and order");
+    for (size_t i = 0; i < mChannels.size(); ++i)
+        if (std::find(mChannels.begin(), mChannels.begin() + static_cast<long>(i), mChannels[i]) !=
+            mChannels.begin() + static_cast<long>(i))
+            throw ScoreError(where + "channel '" + mChannels[i] + "' is named twice");
     for (const std::string& o : mOrder)
         if (std::find(mPatternNames.begin(), mPatternNames.end(), o) == mPatternNames.end())
             throw ScoreError(where + "the order names '" + o + "', which is not in the pattern list");
