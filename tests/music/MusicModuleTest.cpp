@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -259,14 +260,27 @@ int runComposer(const std::string& score, const std::string& output, std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string tempFolder() {
-    char pattern[] = "/tmp/music_test_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
-}
+// A fresh folder under /tmp, removed with everything in it when the test is done.
+class CTempFolder {
+public:
+    CTempFolder() {
+        char pattern[] = "/tmp/music_test_XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        mPath = dir ? dir : "";
+    }
+    ~CTempFolder() {
+        if (!mPath.empty())
+            std::filesystem::remove_all(mPath);
+    }
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
 
 TEST(Composer, RegeneratesTheCommittedModuleByteForByte) {
-    const std::string out = tempFolder() + "/music.xm";
+    const CTempFolder temp;
+    const std::string out = temp.path() + "/music.xm";
     std::string errors;
     ASSERT_EQ(runComposer(kScorePath, out, errors), 0) << errors;
     const std::vector<uint8_t> fresh = readFile(out), committed = readFile(kModulePath);
@@ -278,21 +292,23 @@ TEST(Composer, RegeneratesTheCommittedModuleByteForByte) {
         << "resources/music.xm is out of date from byte " << firstDifference << " on: run the compose_music target";
 }
 
-// A copy of the score with one file changed.
-std::string brokenScore(const std::string& file, const std::string& from, const std::string& to) {
-    const std::string dir = tempFolder();
-    const std::string copy = "cp -r '" + kScorePath + "/.' '" + dir + "'";
-    if (std::system(copy.c_str()) != 0)
-        return dir;
-    std::ifstream in(dir + "/" + file);
+// Copies the score into `dir` and changes one file: `from` becomes `to`, or the file goes when
+// `from` is empty.
+void breakScore(const std::string& dir, const std::string& file, const std::string& from, const std::string& to) {
+    std::filesystem::copy(kScorePath, dir, std::filesystem::copy_options::recursive);
+    const std::string path = dir + "/" + file;
+    if (from.empty()) {
+        std::filesystem::remove(path);
+        return;
+    }
+    std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const size_t at = text.find(from);
     if (at == std::string::npos)
         ADD_FAILURE() << "'" << from << "' is not in " << file;
     else
         text.replace(at, from.size(), to);
-    std::ofstream(dir + "/" + file) << text;
-    return dir;
+    std::ofstream(path) << text;
 }
 
 TEST(Composer, RefusesBrokenScoresNamingThePlace) {
@@ -311,9 +327,9 @@ TEST(Composer, RefusesBrokenScoresNamingThePlace) {
         {"a missing instruments file", "instruments.txt", "", "", "instruments.txt"},
     };
     for (const Case& c : cases) {
-        std::string dir = brokenScore(c.file, c.from, c.to);
-        if (std::string(c.from).empty())
-            std::remove((dir + "/" + c.file).c_str());
+        const CTempFolder temp;
+        const std::string& dir = temp.path();
+        breakScore(dir, c.file, c.from, c.to);
         std::string errors;
         EXPECT_EQ(runComposer(dir, dir + "/out.xm", errors), 1) << c.what;
         EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << ": " << errors;
