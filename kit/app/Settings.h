@@ -16,6 +16,8 @@ public:
     void setWindowSize(int width, int height) { mWindowSize = {width, height}; }
     // Paces the loop to this many frames per second (limiting stays on).
     void setFrameRate(float fps) { mFrameRate = fps; }
+    // Runs frames as fast as they come (tests).
+    void disableFrameRate() { mFrameRateEnabled = false; }
     // Opens the window full screen (desktop mode) when set.
     void setFullScreen(bool fullScreen = true, const FullScreenOptions& = FullScreenOptions()) {
         mFullScreen = fullScreen;

@@ -1,0 +1,83 @@
+#include "app/DemoApp.h"
+
+#include "app/Resources.h"
+#include "ds/Music.h"
+#include "kit/gl/gl.h"
+#include "kit/sys/MessageBox.h"
+
+using namespace kit;
+
+namespace {
+const ColorA kScanlineA(0.15f, 0.15f, 0.15f, 0.25f);
+const ColorA kScanlineB(0.25f, 0.25f, 0.25f, 0.25f);
+
+void errorBox(const char* text) { sys::messageBox(text, "Error", sys::MB_ICONERROR); }
+} // namespace
+
+void DemoApp::setup() {
+    hideCursor();
+    if (!ds::musicInit(gMusicModule, gMusicModule_size)) {
+        errorBox("Can't init demo system!");
+        quit();
+    }
+    mEffectList = new ds::CEffectList();
+    mPaused = false;
+}
+
+void DemoApp::update() {
+    if (mPaused) {
+        return;
+    }
+    ds::musicUpdate();
+    mEffectList->sync();
+    for (ds::CEffect* effect : mEffectList->getActiveEffects()) {
+        if (effect->isActive()) {
+            effect->update();
+        }
+    }
+}
+
+void DemoApp::draw() {
+    if (mPaused) {
+        return;
+    }
+    for (ds::CEffect* effect : mEffectList->getActiveEffects()) {
+        if (effect->isActive()) {
+            effect->draw();
+        }
+    }
+    gl::disableDepthRead();
+    gl::disableDepthWrite();
+    drawScanlines();
+}
+
+void DemoApp::drawScanlines() {
+    gl::enableAlphaBlending();
+    gl::lineWidth(4.0f);
+    gl::begin(GL_LINES);
+    // The size is read again for every line, so the overlay follows a resize at once.
+    for (int y = 0, k = 0; y < getWindow()->getSize().y; y += 4, k = 1 - k) {
+        gl::color(k == 0 ? kScanlineA : kScanlineB);
+        gl::vertex(glm::vec2(0.0f, static_cast<float>(y)));
+        gl::vertex(glm::vec2(static_cast<float>(getWindow()->getSize().x), static_cast<float>(y)));
+    }
+    gl::end();
+    gl::disableBlending();
+}
+
+void DemoApp::keyDown(app::KeyEvent event) {
+    if (event.getChar() == 'f') {
+        setFullScreen(!isFullScreen(), app::FullScreenOptions());
+    } else if (event.getCode() == app::KeyEvent::KEY_SPACE) {
+        mPaused = !mPaused;
+        ds::musicPause(mPaused);
+    } else if (event.getCode() == app::KeyEvent::KEY_ESCAPE) {
+        quit();
+    }
+}
+
+void DemoApp::cleanup() {
+    delete mEffectList;
+    mEffectList = nullptr;
+    ds::musicShutdown();
+}

@@ -1,0 +1,24 @@
+// The demo's application: builds everything once in setup, then per frame runs the music clock,
+// switches and runs the effects, composes the layers and lays the scanline overlay; three keys.
+#pragma once
+
+#include "ds/CEffectList.h"
+#include "kit/app/App.h"
+
+class DemoApp : public kit::app::App {
+public:
+    ~DemoApp() override = default;
+    void setup() override;
+    void update() override;
+    void draw() override;
+    void keyDown(kit::app::KeyEvent event) override;
+    void cleanup() override;
+
+    bool isPaused() const { return mPaused; }
+
+private:
+    void drawScanlines();
+
+    bool mPaused = false;
+    ds::CEffectList* mEffectList = nullptr;
+};

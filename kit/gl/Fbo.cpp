@@ -1,0 +1,108 @@
+// Framebuffer objects with a colour texture and a depth renderbuffer. See Fbo.h.
+#include "kit/gl/Fbo.h"
+
+#include "kit/gl/Context.h"
+#include "kit/gl/Debug.h"
+#include "kit/gl/Exception.h"
+
+#include <cstdio>
+
+namespace kit::gl {
+
+namespace {
+
+std::string statusName(GLenum status) {
+    switch (status) {
+    case GL_FRAMEBUFFER_UNDEFINED:
+        return "GL_FRAMEBUFFER_UNDEFINED";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+        return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
+        return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
+        return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+        return "GL_FRAMEBUFFER_UNSUPPORTED";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    default: {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "status 0x%04x", status);
+        return hex;
+    }
+    }
+}
+
+void attachTexture2d(const TextureBase& tex) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex.getId(), 0);
+}
+
+} // namespace
+
+FboRef Fbo::create(int width, int height, const Format& format) {
+    const std::string label = format.getLabel().empty() ? "fbo" : format.getLabel();
+    if (width <= 0 || height <= 0)
+        throw Exception("framebuffer \"" + label + "\" cannot be made " + std::to_string(width) + " x " +
+                        std::to_string(height) + ": invalid size");
+    TextureBaseRef color = Texture2d::create(width, height, Texture2d::Format().label(label + " colour"));
+    return FboRef(new Fbo(width, height, label, color, attachTexture2d));
+}
+
+Fbo::Fbo(int width, int height, const std::string& label, TextureBaseRef color, void (*attach)(const TextureBase&))
+    : mWidth(width), mHeight(height), mGeneration(detail::liveGeneration()), mColor(std::move(color)) {
+    Context* ctx = context();
+    ctx->pushFramebuffer(GL_FRAMEBUFFER);
+    glGenFramebuffers(1, &mId);
+    glBindFramebuffer(GL_FRAMEBUFFER, mId);
+    attach(*mColor);
+
+    glGenRenderbuffers(1, &mDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, mDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mDepth);
+    detail::objectLabel(GL_FRAMEBUFFER, mId, label.c_str());
+    detail::objectLabel(GL_RENDERBUFFER, mDepth, (label + " depth").c_str());
+
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    ctx->popFramebuffer(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &mId);
+        glDeleteRenderbuffers(1, &mDepth);
+        throw Exception("framebuffer \"" + label + "\" (" + std::to_string(width) + " x " + std::to_string(height) +
+                        ") is incomplete: " + statusName(status));
+    }
+}
+
+Fbo::~Fbo() {
+    if (!detail::isLive(mGeneration))
+        return;
+    glDeleteFramebuffers(1, &mId);
+    glDeleteRenderbuffers(1, &mDepth);
+}
+
+void Fbo::bindFramebuffer(GLenum target) {
+    glBindFramebuffer(target, mId);
+}
+
+void Fbo::unbindFramebuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Texture2dRef Fbo::getColorTexture() const {
+    return std::dynamic_pointer_cast<Texture2d>(mColor);
+}
+
+void Fbo::bindTexture(int textureUnit, GLenum attachment) {
+    if (attachment == GL_COLOR_ATTACHMENT0)
+        mColor->bind(static_cast<uint8_t>(textureUnit));
+}
+
+void Fbo::unbindTexture(int textureUnit, GLenum attachment) {
+    if (attachment == GL_COLOR_ATTACHMENT0)
+        mColor->unbind(static_cast<uint8_t>(textureUnit));
+}
+
+} // namespace kit::gl

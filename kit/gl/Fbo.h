@@ -1,0 +1,69 @@
+// Framebuffer objects (the framework's `Fbo`). The default format, the only one the demo uses: one RGBA8
+// colour texture (linear filtering, clamp to edge) at GL_COLOR_ATTACHMENT0 and a 24-bit depth
+// renderbuffer; no stencil, no multisampling, no mipmaps. A framebuffer that cannot be completed throws
+// kit::Exception naming its status. Creating one leaves the current framebuffer binding as it was.
+#pragma once
+
+#include "kit/gl/Rect.h"
+#include "kit/gl/Texture.h"
+
+#include <epoxy/gl.h>
+#include <glm/vec2.hpp>
+
+#include <memory>
+#include <string>
+
+namespace kit::gl {
+
+class Fbo;
+using FboRef = std::shared_ptr<Fbo>;
+
+class Fbo {
+public:
+    class Format {
+    public:
+        // Debug label of the framebuffer and its attachments (defaults to "fbo").
+        Format& label(const std::string& label) {
+            mLabel = label;
+            return *this;
+        }
+        const std::string& getLabel() const { return mLabel; }
+
+    private:
+        std::string mLabel;
+    };
+
+    static FboRef create(int width, int height, const Format& format = Format());
+    virtual ~Fbo();
+    Fbo(const Fbo&) = delete;
+    Fbo& operator=(const Fbo&) = delete;
+
+    // Directs drawing (and reading, for GL_FRAMEBUFFER) to this framebuffer.
+    void bindFramebuffer(GLenum target = GL_FRAMEBUFFER);
+    // Binds the window's framebuffer again.
+    static void unbindFramebuffer();
+
+    // The colour texture (null for a cube-map framebuffer; see FboCubeMap).
+    Texture2dRef getColorTexture() const;
+    // Binds the texture of an attachment to a texture unit, or unbinds it.
+    void bindTexture(int textureUnit = 0, GLenum attachment = GL_COLOR_ATTACHMENT0);
+    void unbindTexture(int textureUnit = 0, GLenum attachment = GL_COLOR_ATTACHMENT0);
+
+    int getWidth() const { return mWidth; }
+    int getHeight() const { return mHeight; }
+    glm::ivec2 getSize() const { return {mWidth, mHeight}; }
+    Area getBounds() const { return Area(0, 0, mWidth, mHeight); }
+    float getAspectRatio() const { return static_cast<float>(mWidth) / static_cast<float>(mHeight); }
+    GLuint getId() const { return mId; }
+
+protected:
+    // Builds the framebuffer around a colour texture attached by `attach` (called with it bound).
+    Fbo(int width, int height, const std::string& label, TextureBaseRef color, void (*attach)(const TextureBase&));
+
+    int mWidth, mHeight;
+    GLuint mId = 0, mDepth = 0;
+    uint32_t mGeneration;
+    TextureBaseRef mColor;
+};
+
+} // namespace kit::gl

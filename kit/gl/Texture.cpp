@@ -1,0 +1,152 @@
+// 2-D and cube-map textures, and drawing a 2-D texture. See Texture.h.
+#include "kit/gl/Texture.h"
+
+#include "kit/gl/Context.h"
+#include "kit/gl/Debug.h"
+#include "kit/gl/Exception.h"
+#include "kit/gl/Shader.h"
+
+#include <cstring>
+#include <vector>
+
+namespace kit::gl {
+
+namespace {
+
+GLenum bindingQuery(GLenum target) {
+    return target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D;
+}
+
+// Binds a texture on unit 0 for the guard's lifetime and puts unit 0's previous texture back.
+class ScopedUnit0Bind {
+public:
+    ScopedUnit0Bind(GLenum target, GLuint id) : mTarget(target) {
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(bindingQuery(target), &mPrevious);
+        glBindTexture(target, id);
+    }
+    ~ScopedUnit0Bind() { glBindTexture(mTarget, static_cast<GLuint>(mPrevious)); }
+    ScopedUnit0Bind(const ScopedUnit0Bind&) = delete;
+    ScopedUnit0Bind& operator=(const ScopedUnit0Bind&) = delete;
+
+private:
+    GLenum mTarget;
+    GLint mPrevious = 0;
+};
+
+void setDefaultParameters(GLenum target) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (target == GL_TEXTURE_CUBE_MAP)
+        glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
+void checkSize(int width, int height, const std::string& label) {
+    if (width <= 0 || height <= 0)
+        throw Exception("texture \"" + label + "\": invalid size " + std::to_string(width) + " x " +
+                        std::to_string(height));
+}
+
+} // namespace
+
+TextureBase::TextureBase(GLenum target, const std::string& label)
+    : mTarget(target), mGeneration(detail::liveGeneration()) {
+    glGenTextures(1, &mId);
+    ScopedUnit0Bind bind(mTarget, mId);
+    detail::objectLabel(GL_TEXTURE, mId, label.c_str());
+}
+
+TextureBase::~TextureBase() {
+    if (detail::isLive(mGeneration))
+        glDeleteTextures(1, &mId);
+}
+
+void TextureBase::bind(uint8_t textureUnit) const {
+    glActiveTexture(GL_TEXTURE0 + textureUnit);
+    glBindTexture(mTarget, mId);
+    if (textureUnit != 0)
+        glActiveTexture(GL_TEXTURE0);
+}
+
+void TextureBase::unbind(uint8_t textureUnit) const {
+    glActiveTexture(GL_TEXTURE0 + textureUnit);
+    glBindTexture(mTarget, 0);
+    if (textureUnit != 0)
+        glActiveTexture(GL_TEXTURE0);
+}
+
+Texture2d::Texture2d(int width, int height, const Format& format, const std::string& label)
+    : TextureBase(GL_TEXTURE_2D, label), mWidth(width), mHeight(height), mTopDown(format.isTopDown()) {}
+
+Texture2dRef Texture2d::create(int width, int height, const Format& format) {
+    return create(nullptr, GL_RGBA, width, height, format);
+}
+
+Texture2dRef Texture2d::create(const void* data, GLenum dataFormat, int width, int height, const Format& format) {
+    const std::string label = format.getLabel().empty() ? "texture" : format.getLabel();
+    checkSize(width, height, label);
+    Texture2dRef tex(new Texture2d(width, height, format, label));
+    ScopedUnit0Bind bind(GL_TEXTURE_2D, tex->mId);
+    setDefaultParameters(GL_TEXTURE_2D);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, dataFormat, GL_UNSIGNED_BYTE, data);
+    return tex;
+}
+
+Texture2dRef Texture2d::create(const ImageSourceRef& image, const Format& format) {
+    Format named = format;
+    if (named.getLabel().empty())
+        named.label(image->getName());
+    if (format.isTopDown())
+        return create(image->getPixels().data(), GL_RGBA, image->getWidth(), image->getHeight(), named);
+    // Bottom row first, so that t = 0 is the image's bottom edge.
+    const size_t row = static_cast<size_t>(image->getWidth()) * 4;
+    const std::vector<uint8_t>& src = image->getPixels();
+    std::vector<uint8_t> flipped(src.size());
+    for (int y = 0; y < image->getHeight(); ++y)
+        std::memcpy(&flipped[y * row], &src[(image->getHeight() - 1 - y) * row], row);
+    return create(flipped.data(), GL_RGBA, image->getWidth(), image->getHeight(), named);
+}
+
+void Texture2d::update(const void* data, GLenum dataFormat, GLenum dataType, int mipLevel, int width, int height,
+                       const glm::ivec2& offset) {
+    ScopedUnit0Bind bind(GL_TEXTURE_2D, mId);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, mipLevel, offset.x, offset.y, width, height, dataFormat, dataType, data);
+}
+
+TextureCubeMap::TextureCubeMap(int width, int height, const std::string& label)
+    : TextureBase(GL_TEXTURE_CUBE_MAP, label), mWidth(width), mHeight(height) {}
+
+TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const std::string& label) {
+    checkSize(faceWidth, faceHeight, label);
+    TextureCubeMapRef tex(new TextureCubeMap(faceWidth, faceHeight, label));
+    ScopedUnit0Bind bind(GL_TEXTURE_CUBE_MAP, tex->mId);
+    setDefaultParameters(GL_TEXTURE_CUBE_MAP);
+    for (GLenum face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, faceWidth, faceHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    return tex;
+}
+
+void draw(const Texture2dRef& texture, const glm::vec2& offset) {
+    draw(texture, Rectf(offset.x, offset.y, offset.x + texture->getWidth(), offset.y + texture->getHeight()));
+}
+
+void draw(const Texture2dRef& texture, const Rectf& r) {
+    // The texture's top row lies at t = 1, or at t = 0 when it was stored top-down.
+    const float top = texture->isTopDown() ? 0.0f : 1.0f, bottom = 1.0f - top;
+    Context* ctx = context();
+    const glm::vec4 c(ctx->getCurrentColor());
+    const Context::Vertex v[4] = {{{r.x1, r.y1, 0, 1}, c, {0, top}},
+                                  {{r.x2, r.y1, 0, 1}, c, {1, top}},
+                                  {{r.x1, r.y2, 0, 1}, c, {0, bottom}},
+                                  {{r.x2, r.y2, 0, 1}, c, {1, bottom}}};
+    ScopedUnit0Bind bind(GL_TEXTURE_2D, texture->getId());
+    ctx->drawVertices(GL_TRIANGLE_STRIP, v, 4, *ctx->getStockProgram(ShaderDef::kColor | ShaderDef::kTexture));
+}
+
+} // namespace kit::gl

@@ -1,0 +1,23 @@
+// Everything of kit's graphics layer in one include, as the demo's code uses it.
+#pragma once
+
+#include "kit/gl/Batch.h"
+#include "kit/gl/Camera.h"
+#include "kit/gl/Color.h"
+#include "kit/gl/Context.h"
+#include "kit/gl/DataSource.h"
+#include "kit/gl/Draw.h"
+#include "kit/gl/Exception.h"
+#include "kit/gl/Fbo.h"
+#include "kit/gl/FboCubeMap.h"
+#include "kit/gl/Geom.h"
+#include "kit/gl/GlslProg.h"
+#include "kit/gl/ImageIo.h"
+#include "kit/gl/ObjLoader.h"
+#include "kit/gl/Rand.h"
+#include "kit/gl/Rect.h"
+#include "kit/gl/Scoped.h"
+#include "kit/gl/Shader.h"
+#include "kit/gl/Texture.h"
+#include "kit/gl/VboMesh.h"
+#include "kit/gl/Wrapper.h"

@@ -1,0 +1,250 @@
+// kit::audio: the position reported is the row being heard, exactly, through a pulled output;
+// pausing halts sound and position together; the end keeps the last row; every call is safe in
+// every state; the sound device path opens SDL's chosen driver and fails without one.
+#include "kit/audio/Audio.h"
+#include "tests/modules/TestModules.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace audio = kit::audio;
+
+namespace {
+
+struct Position {
+    int order;
+    int row;
+    bool operator==(const Position& o) const { return order == o.order && row == o.row; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Position& p) { return os << "order " << p.order << " row " << p.row; }
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio::setOutputFactory([this] {
+            auto output = std::make_unique<testmod::ScriptedOutput>();
+            mOutput = output.get();
+            return output;
+        });
+    }
+    void TearDown() override {
+        audio::free();
+        audio::setOutputFactory(nullptr);
+    }
+
+    audio::HMUSIC start(const std::vector<uint8_t>& module) {
+        EXPECT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+        const audio::HMUSIC music =
+            audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+        EXPECT_NE(music, 0u);
+        EXPECT_TRUE(audio::channelPlay(music, true));
+        return music;
+    }
+
+    static Position position(audio::HMUSIC music) {
+        const uint64_t value = audio::channelGetPosition(music, audio::POS_MUSIC_ORDER);
+        return {static_cast<int>(value & 0xffff), static_cast<int>((value >> 16) & 0xffff)};
+    }
+
+    void pullTo(int64_t frame) {
+        std::vector<float> buffer(2 * 512);
+        while (mPulled < frame) {
+            const int n = static_cast<int>(std::min<int64_t>(512, frame - mPulled));
+            mOutput->pull(buffer.data(), n);
+            mPulled += n;
+        }
+    }
+
+    testmod::ScriptedOutput* mOutput = nullptr;
+    int64_t mPulled = 0;
+};
+
+struct SyncCase {
+    const char* name;
+    std::vector<int> rows;
+    int speed, tempo, lastSpeed, lastTempo;
+};
+
+TEST_F(AudioTest, PositionTurnsToEachRowOnItsFirstHeardFrame) {
+    const SyncCase cases[] = {
+        {"speed 6 at 125 BPM", {8, 4, 8}, 6, 125, 0, 0},
+        {"speed 4 at 125 BPM, short rows", {4, 16, 4}, 4, 125, 0, 0},
+        {"speed 2 at 48 BPM, fractional ticks", {6, 6}, 2, 48, 0, 0},
+        {"a slow last row, 31 ticks at 48 BPM", {4, 4}, 6, 125, 31, 48},
+    };
+    for (const SyncCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mPulled = 0;
+        const std::vector<uint8_t> module = testmod::clickModule(c.rows, c.speed, c.tempo, c.lastSpeed, c.lastTempo);
+        const std::vector<int64_t> onsets = testmod::clickOnsets(module);
+        const audio::HMUSIC music = start(module);
+
+        std::vector<Position> rows;
+        for (size_t order = 0; order < c.rows.size(); ++order) {
+            for (int row = 0; row < c.rows[order]; ++row) {
+                rows.push_back({static_cast<int>(order), row});
+            }
+        }
+        ASSERT_EQ(onsets.size(), rows.size());
+        // The last frame pulled is the one being heard.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            pullTo(onsets[i]);
+            EXPECT_EQ(position(music), i > 0 ? rows[i - 1] : rows[0]) << "last frame of the row before " << i;
+            pullTo(onsets[i] + 1);
+            EXPECT_EQ(position(music), rows[i]) << "on the first frame of row " << i << " at " << onsets[i];
+        }
+    }
+}
+
+TEST_F(AudioTest, AfterTheEndTheLastRowStays) {
+    const std::vector<uint8_t> module = testmod::clickModule({4, 4}, 3);
+    const audio::HMUSIC music = start(module);
+    pullTo(8 * testmod::rowFrames(3) + 20000);
+    EXPECT_EQ(position(music), (Position{1, 3}));
+    pullTo(mPulled + 44100);
+    EXPECT_EQ(position(music), (Position{1, 3}));
+}
+
+TEST_F(AudioTest, PauseHaltsSoundAndPositionAndResumesWhereItStopped) {
+    const std::vector<uint8_t> module = testmod::clickModule({8, 8}, 3);
+    const int64_t pauseAt = 3 * testmod::rowFrames(3) + 123;
+    const int block = 4096;
+
+    // What plays after the pause point when nothing pauses.
+    audio::HMUSIC music = start(module);
+    pullTo(pauseAt);
+    std::vector<float> expected(2 * block);
+    mOutput->pull(expected.data(), block);
+    TearDown();
+    SetUp();
+    mPulled = 0;
+
+    music = start(module);
+    pullTo(pauseAt);
+    const Position before = position(music);
+    ASSERT_TRUE(audio::channelPause(music));
+    std::vector<float> during(2 * block, 1.0f);
+    mOutput->pull(during.data(), block);
+    for (float s : during) {
+        ASSERT_EQ(s, 0.0f) << "sound while paused";
+    }
+    EXPECT_EQ(position(music), before);
+    ASSERT_TRUE(audio::channelPlay(music, false));
+    EXPECT_EQ(position(music), before);
+    std::vector<float> after(2 * block);
+    mOutput->pull(after.data(), block);
+    EXPECT_EQ(after, expected) << "resuming did not continue exactly where the pause began";
+}
+
+TEST_F(AudioTest, RestartPlaysFromTheTopAgain) {
+    const std::vector<uint8_t> module = testmod::clickModule({4, 4}, 3);
+    const audio::HMUSIC music = start(module);
+    pullTo(6 * testmod::rowFrames(3) + 10);
+    EXPECT_EQ(position(music), (Position{1, 2}));
+    ASSERT_TRUE(audio::channelPlay(music, true));
+    EXPECT_EQ(position(music), (Position{0, 0}));
+    std::vector<float> buffer(2 * 600);
+    mOutput->pull(buffer.data(), 600);
+    EXPECT_EQ(position(music), (Position{0, 0}));
+}
+
+TEST_F(AudioTest, EveryCallIsSafeInEveryState) {
+    const std::vector<uint8_t> module = testmod::clickModule({4}, 3);
+    const auto expectIdle = [&](const char* state, uint32_t handle) {
+        SCOPED_TRACE(state);
+        EXPECT_FALSE(audio::channelPlay(handle, true));
+        EXPECT_FALSE(audio::channelPlay(handle, false));
+        EXPECT_FALSE(audio::channelPause(handle));
+        EXPECT_EQ(audio::channelGetPosition(handle, audio::POS_MUSIC_ORDER), audio::POSITION_ERROR);
+        EXPECT_FALSE(audio::musicFree(handle));
+    };
+
+    expectIdle("before init", 0);
+    EXPECT_EQ(audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0), 0u);
+    EXPECT_FALSE(audio::stop());
+    EXPECT_FALSE(audio::free());
+
+    audio::setOutputFactory([] { return std::unique_ptr<audio::AudioOutput>(); });
+    EXPECT_FALSE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    expectIdle("after a failed init", 0);
+    EXPECT_FALSE(audio::free());
+    SetUp();
+
+    ASSERT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    EXPECT_FALSE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr)) << "a second init";
+    expectIdle("initialised, handle 0", 0);
+    const std::vector<uint8_t> garbage(1000, 0x5a);
+    EXPECT_EQ(audio::musicLoad(true, garbage.data(), 0, static_cast<uint32_t>(garbage.size()), 0, 0), 0u);
+    EXPECT_EQ(audio::musicLoad(true, module.data(), 0, 0, 0, 0), 0u) << "an empty module";
+    const audio::HMUSIC music = audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    ASSERT_NE(music, 0u);
+    EXPECT_EQ(audio::channelGetPosition(music, 0), audio::POSITION_ERROR) << "a mode other than music order";
+    EXPECT_TRUE(audio::stop());
+    EXPECT_TRUE(audio::stop());
+    EXPECT_TRUE(audio::musicFree(music));
+    expectIdle("after musicFree", music);
+    EXPECT_TRUE(audio::free());
+    EXPECT_FALSE(audio::free());
+    expectIdle("after free", music);
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : mName(name) {
+        const char* old = std::getenv(name);
+        mHad = old != nullptr;
+        if (mHad) {
+            mOld = old;
+        }
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (mHad) {
+            setenv(mName, mOld.c_str(), 1);
+        } else {
+            unsetenv(mName);
+        }
+    }
+
+private:
+    const char* mName;
+    std::string mOld;
+    bool mHad = false;
+};
+
+TEST(AudioDevice, InitFailsWhenNoDeviceCanBeOpened) {
+    audio::setOutputFactory(nullptr);
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    EXPECT_FALSE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    EXPECT_FALSE(audio::free());
+}
+
+TEST(AudioDevice, PlaysThroughTheDummyDriverInRealTime) {
+    audio::setOutputFactory(nullptr);
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    const std::vector<uint8_t> module = testmod::clickModule({64}, 1);
+    ASSERT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    const audio::HMUSIC music = audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    ASSERT_NE(music, 0u);
+    ASSERT_TRUE(audio::channelPlay(music, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int row = static_cast<int>((audio::channelGetPosition(music, audio::POS_MUSIC_ORDER) >> 16) & 0xffff);
+    // Rows last 20 ms: after 400 ms about 20 rows are heard (less the device's buffer).
+    EXPECT_GE(row, 10);
+    EXPECT_LE(row, 22);
+    ASSERT_TRUE(audio::channelPause(music));
+    const uint64_t paused = audio::channelGetPosition(music, audio::POS_MUSIC_ORDER);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(audio::channelGetPosition(music, audio::POS_MUSIC_ORDER), paused);
+    EXPECT_TRUE(audio::stop());
+    EXPECT_TRUE(audio::musicFree(music));
+    EXPECT_TRUE(audio::free());
+}
+
+} // namespace

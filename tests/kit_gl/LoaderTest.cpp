@@ -1,0 +1,180 @@
+// Loaders and plain helpers: OBJ meshes (counts, normals, texture coordinates, broken files), images and
+// files that cannot be read, programs from files, getCenteredFit and the global random generator.
+#include "kit/gl/gl.h"
+#include "tests/support/GlTestContext.h"
+
+#include <glm/geometric.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using kit::Rectf;
+using kit::test::GlTest;
+namespace gl = kit::gl;
+namespace geom = kit::geom;
+
+namespace {
+
+// Writes a fixture file into the test's working directory and removes it at the end of the scope.
+class Fixture {
+public:
+    Fixture(std::string name, const std::string& contents) : mPath(std::move(name)) {
+        std::ofstream(mPath, std::ios::binary) << contents;
+    }
+    ~Fixture() { std::remove(mPath.c_str()); }
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// A unit square in the plane z = 0 as two triangles sharing an edge, and a quad face to triangulate.
+const char* kSquareWithEverything = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                    "vn 0 0 1\n"
+                                    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+const char* kQuadPositionsOnly = "# a quad facing +Z\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
+
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const kit::Exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+} // namespace
+
+TEST(ObjLoaderTest, ReadsCountsNormalsAndTextureCoordinates) {
+    Fixture full("square.obj", kSquareWithEverything), bare("quad.obj", kQuadPositionsOnly);
+    struct Case {
+        const char* name;
+        const std::string& path;
+        bool normals, texCoords, optimize;
+        size_t vertices, indices;
+        bool hasNormals, hasTexCoords;
+    };
+    const Case cases[] = {
+        {"shared corners merged", full.path(), true, true, true, 4, 6, true, true},
+        {"every corner its own vertex", full.path(), true, true, false, 6, 6, true, true},
+        {"normals and texture coordinates left out", full.path(), false, false, true, 4, 6, false, false},
+        {"quad triangulated, normals computed", bare.path(), true, true, true, 4, 6, true, false},
+    };
+    for (const Case& c : cases) {
+        kit::ObjLoader obj(kit::loadFile(c.path), c.normals, c.texCoords, c.optimize);
+        EXPECT_EQ(obj.getNumVertices(), c.vertices) << c.name;
+        EXPECT_EQ(obj.getNumIndices(), c.indices) << c.name;
+        EXPECT_EQ(obj.hasNormals(), c.hasNormals) << c.name;
+        EXPECT_EQ(obj.hasTexCoords(), c.hasTexCoords) << c.name;
+        for (size_t i = 0; i < obj.getNormals().size(); i += 3) {
+            const glm::vec3 n(obj.getNormals()[i], obj.getNormals()[i + 1], obj.getNormals()[i + 2]);
+            EXPECT_NEAR(glm::distance(n, glm::vec3(0, 0, 1)), 0.0f, 1e-6f) << c.name;
+        }
+    }
+    // Texture coordinates stay with their positions: the corner at (1, 1) has (1, 1).
+    kit::ObjLoader obj(kit::loadFile(full.path()));
+    for (size_t v = 0; v < obj.getNumVertices(); ++v)
+        EXPECT_EQ(obj.getTexCoords()[2 * v], obj.getPositions()[3 * v]);
+}
+
+TEST(ObjLoaderTest, BrokenFilesThrowNamingTheFile) {
+    Fixture garbage("garbage.obj", "\x89PNG this is not a mesh\n\x01\x02\x03"),
+        badIndex("bad_index.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n"),
+        badNormal("bad_normal.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n"), empty("empty.obj", "");
+    struct Case {
+        std::string path;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {"no_such_mesh.obj", "cannot open"}, {garbage.path(), "no faces"}, {badIndex.path(), "vertex 9 of 3"},
+        {badNormal.path(), "normal 4 of 1"}, {empty.path(), "no faces"},   {".", "directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = messageOf([&] { kit::ObjLoader(kit::loadFile(c.path)); });
+        EXPECT_NE(what.find("\"" + c.path + "\""), std::string::npos) << what;
+        EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+    }
+}
+
+class LoaderGlTest : public GlTest {};
+
+TEST_F(LoaderGlTest, ObjMeshDrawsThroughABatchWithItsNormals) {
+    Fixture bare("quad_batch.obj", kQuadPositionsOnly);
+    kit::ObjLoader obj(kit::loadFile(bare.path()));
+    auto batch = gl::Batch::create(obj, gl::getStockShader(gl::ShaderDef().lambert()));
+    EXPECT_EQ(batch->getVboMesh()->getNumVertices(), 4u);
+    gl::clear(kit::ColorA(0, 0, 0, 1));
+    gl::pushMatrices();
+    gl::translate(glm::vec3(16, 48, 0));
+    gl::scale(glm::vec3(32, -32, 1)); // y up in the file, y down on the window
+    batch->draw();
+    gl::popMatrices();
+    EXPECT_EQ(gl().readWindow().at(32, 32), glm::u8vec4(255, 255, 255, 255));
+}
+
+TEST_F(LoaderGlTest, UnreadableImagesAndShaderFilesThrowNamingTheFile) {
+    Fixture notPng("not_an_image.png", "plain text"),
+        vs("ok.vert", "#version 150\nin vec4 ciPosition;\n"
+                      "void main() { gl_Position = ciPosition; }\n"),
+        fs("broken.frag", "#version 150\nout vec4 oColor;\nvoid main() { oColor = nothing; }\n");
+    struct Case {
+        std::function<void()> load;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {[] { kit::loadImage("data/missing.png"); }, "\"data/missing.png\""},
+        {[&] { kit::loadImage(notPng.path()); }, "\"not_an_image.png\""},
+        {[&] { gl::Texture2d::create(kit::loadImage(notPng.path())); }, "cannot decode"},
+        {[&] { gl::GlslProg::create(kit::loadFile(vs.path()), kit::loadFile("missing.frag")); }, "\"missing.frag\""},
+        {[&] { gl::GlslProg::create(kit::loadFile(vs.path()), kit::loadFile(fs.path())); },
+         "fragment shader \"broken.frag\" failed to compile"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = messageOf(c.load);
+        EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+    }
+}
+
+TEST(RectTest, CenteredFitKeepsProportionsAndCentres) {
+    struct Case {
+        Rectf image;
+        bool expand;
+        Rectf expected;
+    };
+    const Rectf window(0, 0, 1280, 720);
+    const Case cases[] = {
+        {Rectf(0, 0, 1024, 512), true, Rectf(0, 40, 1280, 680)},
+        {Rectf(0, 0, 640, 360), true, Rectf(0, 0, 1280, 720)},
+        {Rectf(0, 0, 640, 360), false, Rectf(320, 180, 960, 540)},
+        {Rectf(0, 0, 2560, 720), false, Rectf(0, 180, 1280, 540)},
+        {Rectf(0, 0, 360, 720), true, Rectf(460, 0, 820, 720)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.image.getCenteredFit(window, c.expand), c.expected)
+            << c.image.x2 << " x " << c.image.y2 << " expand " << c.expand;
+    EXPECT_EQ(Rectf(kit::Area(1, 2, 3, 4)), Rectf(1, 2, 3, 4));
+}
+
+TEST(RandTest, GlobalGeneratorIsFixedAndStaysInItsRange) {
+    kit::Rand::randSeed(kit::Rand::kDefaultSeed);
+    std::vector<float> first;
+    for (int i = 0; i < 1000; ++i) {
+        const float v = kit::Rand::randFloat(-5.0f, 5.0f);
+        EXPECT_GE(v, -5.0f);
+        EXPECT_LT(v, 5.0f);
+        first.push_back(v);
+    }
+    kit::Rand::randSeed(kit::Rand::kDefaultSeed);
+    for (float v : first)
+        EXPECT_EQ(kit::Rand::randFloat(-5.0f, 5.0f), v);
+    // The value is the generator's top 24 bits scaled into the range, independent of the standard library:
+    // the 10000th output of std::mt19937 with the default seed 5489 is 4123659995 (fixed by the standard).
+    kit::Rand::randSeed(5489);
+    float v = 0.0f;
+    for (int i = 0; i < 10000; ++i)
+        v = kit::Rand::randFloat();
+    EXPECT_EQ(v, static_cast<float>(4123659995u >> 8) / 16777216.0f);
+    kit::Rand::randSeed(kit::Rand::kDefaultSeed);
+}

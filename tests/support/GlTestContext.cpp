@@ -1,0 +1,109 @@
+// Hidden SDL window + OpenGL context for tests. See GlTestContext.h.
+#include "tests/support/GlTestContext.h"
+
+#include "kit/gl/Context.h"
+#include "kit/gl/Debug.h"
+#include "kit/gl/Wrapper.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace kit::test {
+
+GlTestContext::GlTestContext(int width, int height) : mWidth(width), mHeight(height) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("KIT_GL_DEBUG", "1", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    mWindow = SDL_CreateWindow("kit test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (mWindow == nullptr)
+        throw std::runtime_error(std::string("SDL_CreateWindow: ") + SDL_GetError());
+    mGlContext = SDL_GL_CreateContext(mWindow);
+    if (mGlContext == nullptr) {
+        std::string error = SDL_GetError();
+        SDL_DestroyWindow(mWindow);
+        throw std::runtime_error("SDL_GL_CreateContext: " + error);
+    }
+    SDL_GL_MakeCurrent(mWindow, mGlContext);
+    reset();
+}
+
+GlTestContext::~GlTestContext() {
+    kit::gl::releaseContext();
+    SDL_GL_DeleteContext(mGlContext);
+    SDL_DestroyWindow(mWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GlTestContext::reset() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glLineWidth(1.0f);
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    kit::gl::setupContext();
+    kit::gl::setMatricesWindow(mWidth, mHeight);
+    kit::gl::viewport(0, 0, mWidth, mHeight);
+}
+
+Pixels GlTestContext::readWindow() const {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return readBound(mWidth, mHeight);
+}
+
+Pixels GlTestContext::readBound(int width, int height) const {
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(static_cast<size_t>(width) * height * 4);
+    std::vector<uint8_t> bottomUp(p.rgba.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&p.rgba[y * row], &bottomUp[(height - 1 - y) * row], row);
+    return p;
+}
+
+GlTestContext* GlTest::sContext = nullptr;
+
+void GlTest::SetUpTestSuite() {
+    if (sContext == nullptr)
+        sContext = new GlTestContext(kWidth, kHeight);
+}
+
+void GlTest::TearDownTestSuite() {
+    delete sContext;
+    sContext = nullptr;
+}
+
+void GlTest::SetUp() {
+    sContext->reset();
+}
+
+void GlTest::TearDown() {
+    EXPECT_EQ(kit::gl::getErrorCount(), 0) << "OpenGL errors during the test";
+}
+
+} // namespace kit::test
