@@ -252,7 +252,12 @@ kit::sys::DisplayMode mode(uint32_t width, uint32_t height, uint32_t refreshRate
 
 DriverRun runDriver(const std::vector<std::string>& args, const std::function<void(const std::string&)>& act,
                     bool withDisplay) {
-    std::vector<std::string> copies = {DIALOG_DRIVER};
+    return runProgram(DIALOG_DRIVER, args, act, withDisplay);
+}
+
+DriverRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::function<void(const std::string&)>& act, bool withDisplay) {
+    std::vector<std::string> copies = {program};
     copies.insert(copies.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : copies) {
@@ -318,6 +323,50 @@ DriverRun runDriver(const std::vector<std::string>& args, const std::function<vo
     run.out = readAll(outFd);
     run.err = readAll(errFd);
     return run;
+}
+
+std::string waitForWindow(const std::string& title, int timeoutMs) {
+    std::string pattern = "^";
+    for (char c : title) {
+        if (std::strchr(".[]()*+?^$\\|{}", c) != nullptr) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    pattern += "$";
+    std::string window;
+    waitFor(
+        [&] {
+            return xdotool({"search", "--onlyvisible", "--name", pattern}, &window) && !trim(window).empty();
+        },
+        timeoutMs);
+    window = trim(window);
+    return window.substr(0, window.find('\n'));
+}
+
+bool hasWindowState(const std::string& window, const char* state) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, std::stoul(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        const Atom wanted = XInternAtom(display, state, False);
+        const long* atoms = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            found = found || static_cast<Atom>(atoms[i]) == wanted;
+        }
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return found;
 }
 
 void requestClose(const std::string& window) {

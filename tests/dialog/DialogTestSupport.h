@@ -49,7 +49,7 @@ void resetDialogResults();
 // A mode at 32 bits.
 kit::sys::DisplayMode mode(uint32_t width, uint32_t height, uint32_t refreshRate, uint32_t bitsPerPixel = 32);
 
-// One run of the driver program in a child process.
+// One run of a program in a child process.
 struct DriverRun {
     int exitCode = -1; // -1 when it had to be killed
     std::string out;
@@ -60,6 +60,16 @@ struct DriverRun {
 // and has the keyboard and calls act with its X window id. Waits for the driver to end.
 DriverRun runDriver(const std::vector<std::string>& args, const std::function<void(const std::string& window)>& act,
                     bool withDisplay = true);
+
+// The same for any program that opens the dialog, such as the demo itself.
+DriverRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::function<void(const std::string& window)>& act, bool withDisplay = true);
+
+// Waits up to timeoutMs for a visible window with exactly this title; its X window id, or "".
+std::string waitForWindow(const std::string& title, int timeoutMs);
+
+// True when the window's _NET_WM_STATE holds the given state, e.g. "_NET_WM_STATE_ABOVE".
+bool hasWindowState(const std::string& window, const char* state);
 
 // Asks the dialog's window to close, as a window manager's close command does.
 void requestClose(const std::string& window);

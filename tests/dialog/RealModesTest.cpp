@@ -73,8 +73,8 @@ TEST(RealModes, DialogOffersTheDisplaysLargeModesInTheDisplaysOrder) {
     gtk_widget_destroy(dialog);
 }
 
-TEST(RealModes, ArrowKeysChooseAModeThatStartsWithItsSizeAndRate) {
-    // Where the wanted mode sits relative to the preselected one in this display's list.
+// The keys that move the Resolution list from the preselected desktop mode to the wanted one.
+std::vector<std::string> keysToMode(const std::string& wantedText) {
     std::vector<std::string> listed;
     for (const DisplayMode& mode : displayModes()) {
         if (mode.refreshRate >= 59 && (mode.width >= 1024 || mode.height >= 768)) {
@@ -83,17 +83,45 @@ TEST(RealModes, ArrowKeysChooseAModeThatStartsWithItsSizeAndRate) {
     }
     const auto preselected = std::find_if(listed.begin(), listed.end(),
                                           [](const std::string& item) { return item.rfind("1920 x 1080 @", 0) == 0; });
-    const auto wanted = std::find(listed.begin(), listed.end(), text(1280, 720, 75));
-    ASSERT_NE(wanted, listed.end());
-    ASSERT_GE(wanted, preselected);
-
+    const auto wanted = std::find(listed.begin(), listed.end(), wantedText);
+    EXPECT_NE(wanted, listed.end());
+    EXPECT_GE(wanted, preselected);
     std::vector<std::string> keys = {"Tab", "Tab"};
-    keys.insert(keys.end(), static_cast<size_t>(wanted - preselected), "Down");
+    keys.insert(keys.end(), static_cast<size_t>(std::max<std::ptrdiff_t>(wanted - preselected, 0)), "Down");
+    return keys;
+}
+
+TEST(RealModes, ArrowKeysChooseAModeThatStartsWithItsSizeAndRate) {
+    std::vector<std::string> keys = keysToMode(text(1280, 720, 75));
     keys.push_back("Return");
     const dialogtest::DriverRun run =
         dialogtest::runDriver({}, [&keys](const std::string&) { dialogtest::pressKeys(keys); });
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "started window=1280x720 fps=75 fullscreen=1 ontop=1 touch=0\n");
 }
+
+#ifdef DEMO_PROGRAM
+// The shipped program: the dialog with the display's modes, a mode and a window chosen by keys,
+// then the demo's own window of that size, kept above others, until Esc ends the demo.
+TEST(WholeProgram, TheChosenModeSizesTheDemosWindow) {
+    std::vector<std::string> keys = keysToMode(text(1280, 720, 75));
+    for (const char* key : {"Tab", "Tab", "Tab", "space", "Return"}) {
+        keys.push_back(key); // from the Resolution list to Fullscreen, untick it, start
+    }
+    std::string geometry;
+    bool above = false;
+    const dialogtest::DriverRun run = dialogtest::runProgram(DEMO_PROGRAM, {}, [&](const std::string&) {
+        dialogtest::pressKeys(keys);
+        const std::string window = dialogtest::waitForWindow("DemoApp", 30000);
+        ASSERT_NE(window, "") << "the demo's window did not appear";
+        dialogtest::xdotool({"getwindowgeometry", "--shell", window}, &geometry);
+        above = dialogtest::hasWindowState(window, "_NET_WM_STATE_ABOVE");
+        dialogtest::xdotool({"windowfocus", "--sync", window, "key", "Escape"});
+    });
+    EXPECT_NE(geometry.find("WIDTH=1280\nHEIGHT=720\n"), std::string::npos) << geometry;
+    EXPECT_TRUE(above);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+#endif
 
 } // namespace

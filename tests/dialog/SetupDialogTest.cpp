@@ -374,9 +374,12 @@ TEST_F(SetupDialogTest, BoxesUpdateTheirResultsAndOptionsReachNothing) {
             }
         }
     }
-    // The radios can be worked like any radio: a click moves the check.
+    // The radios can be worked like any radio: a click moves the check, until the Resolution
+    // list next reports anything, here taking the keyboard.
     dialogtest::click(control(mDialog, "aspect16x9"));
     ASSERT_TRUE(dialogtest::pumpUntil([&] { return checkedAspect(mDialog) == "16:9"; }));
+    dialogtest::click(control(mDialog, "resolutionEntry"));
+    EXPECT_TRUE(dialogtest::pumpUntil([&] { return checkedAspect(mDialog) == "5:4"; }));
     EXPECT_TRUE(gFullscreen);
     EXPECT_TRUE(gVSync);
     EXPECT_FALSE(gStarted);
