@@ -22,7 +22,7 @@ void DemoApp::setup() {
         quit();
     }
     hideCursor();
-    if (!ds::musicInit(gMusicModule, gMusicModule_size)) {
+    if (!ds::musicInit(gMusicModule, kMusicModuleLength)) {
         errorBox("Can't init demo system!");
         quit();
     }
