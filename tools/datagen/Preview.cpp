@@ -601,9 +601,9 @@ void hallScene(Assets& a, const Fbo& scene, const Fbo& glowLayer, const Fbo& win
     glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
     glViewport(0, 0, kW, kH);
     glClearColor(0.0125f, 0.025f, 0.1f, 1);
+    glDepthMask(GL_TRUE); // before the clear: the last composite left depth writes off
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
     auto fogDraw = [&](const Mesh& mesh, const mat4& model, const vec4& colour, int addTex, int lighting) {
         Matrices m = cam;
         m.model = model;
@@ -742,7 +742,7 @@ void modelSheet(Assets& a, const Fbo& window, const Texture& shellNoise) {
         m.proj = glm::translate(mat4(1.0f), vec3(k == 0 ? 0.0f : 0.66f, -0.5f, 0)) *
                  glm::scale(mat4(1.0f), vec3(0.33f, 0.5f, 1)) *
                  glm::perspective(glm::radians(40.0f), float(kW) / float(kH), 0.1f, 100.0f);
-        m.view = glm::lookAt(k == 0 ? vec3(14, 12, 16) : vec3(-10, 20, 8), vec3(0, 5, 0), vec3(0, 1, 0));
+        m.view = glm::lookAt(k == 0 ? vec3(14, 12, 16) : vec3(-12, 9, -14), vec3(0, 5, 0), vec3(0, 1, 0));
         m.apply(a.lambert);
         a.lambert.set("uTex0", 0);
         glBindTexture(GL_TEXTURE_2D, a.pedestalTex.id);
@@ -792,6 +792,7 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24); // as the demo's window; 16 bits would z-fight the shells
     SDL_Window* win = SDL_CreateWindow("preview", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     SDL_GLContext ctx = win ? SDL_GL_CreateContext(win) : nullptr;
     if (!ctx) {
@@ -856,6 +857,9 @@ int main(int argc, char** argv) {
         gRandState = 1;
         hallScene(a, scene, glowLayer, window, vec3(9, 8, 11), vec3(0, 5.5f, 0), 1.3f);
         savePicture(window, "hall-close.png");
+        gRandState = 1;
+        hallScene(a, scene, glowLayer, window, vec3(-12, 9, -14), vec3(0, 4, 0), 2.1f);
+        savePicture(window, "hall-close2.png");
         modelSheet(a, window, a.noiseB);
         savePicture(window, "models.png");
         spriteSheet(a, window);
