@@ -1,0 +1,148 @@
+// The layer composite inside the running demo: nothing composed before order 5, the scene and
+// its glow composed from order 5 on, both the same way up, and the framebuffers keeping their
+// setup size after the window grows. The music is pulled by the test to the order it needs.
+#include "app/DemoApp.h"
+#include "app/RunDemo.h"
+#include "ds/Music.h"
+#include "ds/SharedData.h"
+#include "kit/audio/Audio.h"
+#include "tests/modules/TestModules.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kit;
+
+namespace {
+
+glm::u8vec4 windowPixel(int x, int y) {
+    glm::u8vec4 p;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, app::getWindowHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
+
+// Fills a framebuffer with a colour and one square in window pixels (y down), as the hall does.
+void paintLayer(const gl::FboRef& fbo, const ColorA& clear, const Rectf& square, const ColorA& colour) {
+    fbo->bindFramebuffer();
+    gl::clear(clear);
+    gl::color(colour);
+    gl::drawSolidRect(square, glm::vec2(0, 1), glm::vec2(1, 0));
+    gl::Fbo::unbindFramebuffer();
+}
+
+class Composite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        audio::setOutputFactory([this] {
+            auto output = std::make_unique<testmod::ScriptedOutput>();
+            mOutput = output.get();
+            return output;
+        });
+    }
+    void TearDown() override { audio::setOutputFactory(nullptr); }
+
+    // Pulls the music until the given order is heard.
+    void pullToOrder(int order) {
+        std::vector<float> buffer(2 * 1024);
+        while (ds::positionOrder(audio::channelGetPosition(ds::gMusic, audio::POS_MUSIC_ORDER)) < order) {
+            mOutput->pull(buffer.data(), 1024);
+        }
+    }
+
+    // Runs the demo at 64 x 48. Before frame n's update the music is pulled to order orderFor(n);
+    // beforeDraw(n) runs between its update and draw, afterDraw(n) before it is presented and ends
+    // the demo by returning false.
+    void run(const std::function<int(int)>& orderFor, const std::function<void(int)>& beforeDraw,
+             const std::function<bool(int)>& afterDraw) {
+        int frame = 0;
+        app::LaunchHooks hooks;
+        hooks.beforeDraw = [&](app::App&) { beforeDraw(frame + 1); };
+        hooks.afterDraw = [&](app::App& a) {
+            if (!afterDraw(++frame)) {
+                a.quit();
+            }
+        };
+        hooks.afterFrame = [&](app::App&) { pullToOrder(orderFor(frame + 1)); };
+        ASSERT_EQ(runDemo(
+                      [](app::Settings* s) {
+                          s->setWindowSize(64, 48);
+                          s->disableFrameRate();
+                      },
+                      hooks),
+                  0);
+    }
+
+    testmod::ScriptedOutput* mOutput = nullptr;
+};
+
+const Rectf kTopLeft(4, 4, 28, 20);
+
+TEST_F(Composite, NothingBeforeOrderFiveThenSceneAndGlowTheSameWayUp) {
+    glm::u8vec4 order4Inside, order5Inside, order5Below, order5Outside;
+    run([](int frame) { return frame == 2 ? 4 : 5; },
+        [&](int) {
+            gl::clear(ColorA(0, 0, 1, 1)); // what the window held
+            paintLayer(gFbo[0], ColorA(0, 0, 0, 1), kTopLeft, ColorA(1, 1, 1, 1));
+            paintLayer(gFbo[1], ColorA(0, 0, 0, 0), kTopLeft, ColorA(0, 1, 0, 1));
+            gl::setMatricesWindow(app::getWindowWidth(), app::getWindowHeight());
+            gl::viewport(0, 0, app::getWindowWidth(), app::getWindowHeight());
+        },
+        [&](int frame) {
+            if (frame < 3) {
+                EXPECT_LT(ds::getOrder(), 5);
+                order4Inside = windowPixel(16, 12);
+                return true;
+            }
+            EXPECT_GE(ds::getOrder(), 5);
+            order5Inside = windowPixel(16, 12);
+            order5Below = windowPixel(16, 40);
+            order5Outside = windowPixel(50, 12);
+            return false;
+        });
+    // Orders 0 to 4: the window keeps its blue under the scanlines.
+    EXPECT_GT(order4Inside.b, 150);
+    EXPECT_LT(order4Inside.g, 60);
+    // Order 5: the glow (green, 1.8 x, opaque) lies exactly over the scene's white square.
+    EXPECT_GT(order5Inside.g, 150);
+    EXPECT_LT(order5Inside.r, 60);
+    EXPECT_LT(order5Below.g, 60) << "the glow landed upside down";
+    EXPECT_LT(order5Below.b, 60) << "the scene did not replace the window";
+    EXPECT_LT(order5Outside.g, 60);
+}
+
+TEST_F(Composite, AfterTheWindowGrowsTheLayersKeepTheirSizeFromTheTopLeft) {
+    glm::ivec2 fboSize(0);
+    glm::u8vec4 inside, beyond;
+    run([](int) { return 5; },
+        [&](int frame) {
+            gl::clear(ColorA(0, 0, 1, 1));
+            paintLayer(gFbo[0], ColorA(1, 0, 0, 1), Rectf(0, 0, 0, 0), ColorA(1, 0, 0, 1));
+            paintLayer(gFbo[1], ColorA(0, 0, 0, 0), Rectf(0, 0, 0, 0), ColorA(0, 0, 0, 0));
+            gl::setMatricesWindow(app::getWindowWidth(), app::getWindowHeight());
+            gl::viewport(0, 0, app::getWindowWidth(), app::getWindowHeight());
+            if (frame == 2) {
+                SDL_SetWindowSize(static_cast<SDL_Window*>(app::getWindow()->getNative()), 96, 72);
+            }
+        },
+        [&](int frame) {
+            if (frame < 4) { // the resize reaches the shell between frames 2 and 3
+                return true;
+            }
+            fboSize = {gFbo[0]->getWidth(), gFbo[0]->getHeight()};
+            inside = windowPixel(60, 44);
+            beyond = windowPixel(80, 60);
+            return false;
+        });
+    EXPECT_EQ(fboSize, glm::ivec2(64, 48));
+    EXPECT_GT(inside.r, 150) << "the scene is not drawn from the top-left corner at its own size";
+    EXPECT_GT(beyond.b, 150) << "the scene was stretched to the new window";
+    EXPECT_LT(beyond.r, 60);
+}
+
+} // namespace
