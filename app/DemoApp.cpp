@@ -12,7 +12,9 @@ namespace {
 const ColorA kScanlineA(0.15f, 0.15f, 0.15f, 0.25f);
 const ColorA kScanlineB(0.25f, 0.25f, 0.25f, 0.25f);
 
-void errorBox(const char* text) { sys::messageBox(text, "Error", sys::MB_ICONERROR); }
+void errorBox(const char* text) {
+    sys::messageBox(text, "Error", sys::MB_ICONERROR);
+}
 } // namespace
 
 void DemoApp::setup() {

@@ -2,4 +2,6 @@
 #include "app/PrepareSettings.h"
 #include "app/RunDemo.h"
 
-int main() { return runDemo(prepareSettings); }
+int main() {
+    return runDemo(prepareSettings);
+}

@@ -15,7 +15,9 @@ double gDeltaTime = 0.0;
 CTimer* gTimer = nullptr;
 
 namespace {
-void errorBox(const char* text) { kit::sys::messageBox(text, "Error", kit::sys::MB_ICONERROR); }
+void errorBox(const char* text) {
+    kit::sys::messageBox(text, "Error", kit::sys::MB_ICONERROR);
+}
 } // namespace
 
 bool musicInit(const void* module, uint32_t length) {
@@ -74,9 +76,17 @@ void musicShutdown() {
     kit::audio::free();
 }
 
-int getOrder() { return gOrder; }
-int getRow() { return gRow; }
-double getDeltaTime() { return gDeltaTime; }
-double getTime() { return gTime; }
+int getOrder() {
+    return gOrder;
+}
+int getRow() {
+    return gRow;
+}
+double getDeltaTime() {
+    return gDeltaTime;
+}
+double getTime() {
+    return gTime;
+}
 
 } // namespace ds

@@ -33,7 +33,11 @@ double getDeltaTime();
 double getTime();
 
 // Order (bits 0-15) and row (bits 16-31) of a position value, each 0 to 65535.
-inline int positionOrder(uint64_t position) { return static_cast<int>(position & 0xffff); }
-inline int positionRow(uint64_t position) { return static_cast<int>((position >> 16) & 0xffff); }
+inline int positionOrder(uint64_t position) {
+    return static_cast<int>(position & 0xffff);
+}
+inline int positionRow(uint64_t position) {
+    return static_cast<int>((position >> 16) & 0xffff);
+}
 
 } // namespace ds

@@ -28,7 +28,9 @@ std::vector<uint8_t> readFile(const char* path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double cpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
 
 void decodingCost(const std::vector<uint8_t>& module, const char* name) {
     auto stream = kit::audio::MusicStream::load(module.data(), module.size(), testmod::kRate);
@@ -47,7 +49,9 @@ void decodingCost(const std::vector<uint8_t>& module, const char* name) {
                 audio / cpu);
 }
 
-std::vector<uint8_t> syncModule() { return testmod::clickModule({16, 8, 16, 8}, 4, 125, 31, 48); }
+std::vector<uint8_t> syncModule() {
+    return testmod::clickModule({16, 8, 16, 8}, 4, 125, 31, 48);
+}
 
 // Pulls one frame at a time and notes the frame at which each row is first reported.
 void pulledSync() {

@@ -1,8 +1,8 @@
 #include "kit/app/App.h"
 
 #include "kit/gl/Context.h"
-#include "kit/gl/Wrapper.h"
 #include "kit/gl/Exception.h"
+#include "kit/gl/Wrapper.h"
 
 #include <SDL.h>
 #include <chrono>
@@ -31,13 +31,25 @@ char characterOf(const SDL_Keysym& key) {
 }
 } // namespace
 
-App* getApp() { return sApp; }
-WindowRef getWindow() { return sApp != nullptr ? sApp->getWindow() : nullptr; }
-int getWindowWidth() { return sApp != nullptr ? sApp->getWindow()->getWidth() : 0; }
-int getWindowHeight() { return sApp != nullptr ? sApp->getWindow()->getHeight() : 0; }
-uint32_t getElapsedFrames() { return sApp != nullptr ? sApp->getElapsedFrames() : 0; }
+App* getApp() {
+    return sApp;
+}
+WindowRef getWindow() {
+    return sApp != nullptr ? sApp->getWindow() : nullptr;
+}
+int getWindowWidth() {
+    return sApp != nullptr ? sApp->getWindow()->getWidth() : 0;
+}
+int getWindowHeight() {
+    return sApp != nullptr ? sApp->getWindow()->getHeight() : 0;
+}
+uint32_t getElapsedFrames() {
+    return sApp != nullptr ? sApp->getElapsedFrames() : 0;
+}
 
-void App::hideCursor() { SDL_ShowCursor(SDL_DISABLE); }
+void App::hideCursor() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
 
 bool App::isFullScreen() const {
     return mSdlWindow != nullptr && (SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -110,8 +122,8 @@ void Launcher::openWindow(App& app) {
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     }
     const glm::ivec2 size = mSettings.getWindowSize();
-    mWindow = SDL_CreateWindow(mSettings.getTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                               flags);
+    mWindow =
+        SDL_CreateWindow(mSettings.getTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (mWindow == nullptr) {
         throw Exception(std::string("cannot open the window: ") + SDL_GetError());
     }

@@ -33,7 +33,9 @@ void render(float* out, int frames) {
     }
 }
 
-bool known(uint32_t handle) { return handle != 0 && handle == lib().handle && lib().stream && lib().output; }
+bool known(uint32_t handle) {
+    return handle != 0 && handle == lib().handle && lib().stream && lib().output;
+}
 
 class OutputLock {
 public:
@@ -149,6 +151,8 @@ bool free() {
     return true;
 }
 
-void setOutputFactory(OutputFactory factory) { lib().factory = std::move(factory); }
+void setOutputFactory(OutputFactory factory) {
+    lib().factory = std::move(factory);
+}
 
 } // namespace kit::audio

@@ -36,9 +36,9 @@ private:
 
     // Shared with the audio thread.
     std::mutex mTimeMutex;
-    int64_t mDelivered = 0;      // frames handed to the device so far
-    uint64_t mLastCallback = 0;  // performance counter at the end of the last callback
-    bool mCalledBack = false;    // a callback has run since the last start
+    int64_t mDelivered = 0;     // frames handed to the device so far
+    uint64_t mLastCallback = 0; // performance counter at the end of the last callback
+    bool mCalledBack = false;   // a callback has run since the last start
     bool mRunning = false;
     int64_t mLastHeard = 0;
 };

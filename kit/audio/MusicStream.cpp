@@ -99,8 +99,8 @@ void MusicStream::render(float* out, int frames) {
 }
 
 MusicStream::Mark MusicStream::positionAt(int64_t frame) const {
-    auto it = std::upper_bound(mMarks.begin(), mMarks.end(), frame,
-                               [](int64_t f, const Mark& m) { return f < m.frame; });
+    auto it =
+        std::upper_bound(mMarks.begin(), mMarks.end(), frame, [](int64_t f, const Mark& m) { return f < m.frame; });
     return it == mMarks.begin() ? mMarks.front() : *(it - 1);
 }
 

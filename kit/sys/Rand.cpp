@@ -11,6 +11,8 @@ int rand() {
     return static_cast<int>((tState >> 16) & 0x7fffu);
 }
 
-void setRandState(uint32_t state) { tState = state; }
+void setRandState(uint32_t state) {
+    tState = state;
+}
 
 } // namespace kit::sys

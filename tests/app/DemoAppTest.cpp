@@ -84,7 +84,9 @@ TEST_F(DemoAppTest, ScanlinesTintTheWindowInFourPixelBandsStartingWithColourA) {
         const int width = 16;
         std::vector<glm::u8vec4> pixels;
         kit::app::LaunchHooks hooks;
-        hooks.beforeDraw = [](kit::app::App&) { kit::gl::clear(kit::ColorA(kBackground.r, kBackground.g, kBackground.b, 1)); };
+        hooks.beforeDraw = [](kit::app::App&) {
+            kit::gl::clear(kit::ColorA(kBackground.r, kBackground.g, kBackground.b, 1));
+        };
         int glErrors = -1;
         hooks.afterDraw = [&](kit::app::App& app) {
             pixels = readWindow(width, height);
@@ -156,7 +158,9 @@ TEST_F(DemoAppTest, NothingIsDrawnWhilePaused) {
     std::vector<glm::u8vec4> pixels;
     int frame = 0;
     kit::app::LaunchHooks hooks;
-    hooks.beforeDraw = [](kit::app::App&) { kit::gl::clear(kit::ColorA(kBackground.r, kBackground.g, kBackground.b, 1)); };
+    hooks.beforeDraw = [](kit::app::App&) {
+        kit::gl::clear(kit::ColorA(kBackground.r, kBackground.g, kBackground.b, 1));
+    };
     hooks.afterDraw = [&](kit::app::App& app) {
         if (++frame == 2) {
             pixels = readWindow(width, height);

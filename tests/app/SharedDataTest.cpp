@@ -1,7 +1,7 @@
 // The shared programs on llvmpipe: the glow blur (a cross of 22 weighted taps summing to 1.8,
 // clamp to edge) and the point-sprite program; and the linked module's length.
-#include "app/Resources.h"
 #include "ds/SharedData.h"
+#include "app/Resources.h"
 #include "tests/support/GlTestContext.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@ protected:
 
     // Draws the blur of an RGBA8 image (kSize x kSize, rows as uploaded) over the whole window.
     test::Pixels blur(const std::vector<uint8_t>& image, const ColorA& scene, bool blend) {
-        const auto program =
-            gl::GlslProg::create(gl::GlslProg::Format().vertex(ds::kBlurVertexSource).fragment(ds::kBlurFragmentSource));
+        const auto program = gl::GlslProg::create(
+            gl::GlslProg::Format().vertex(ds::kBlurVertexSource).fragment(ds::kBlurFragmentSource));
         const auto quad =
             gl::Batch::create(geom::Rect(Rectf(0.0f, 0.0f, kSize, kSize)), program, gl::Batch::AttributeMapping());
         const auto texture = gl::Texture2d::create(image.data(), GL_RGBA, kSize, kSize);

@@ -20,7 +20,9 @@ struct Position {
     bool operator==(const Position& o) const { return order == o.order && row == o.row; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Position& p) { return os << "order " << p.order << " row " << p.row; }
+std::ostream& operator<<(std::ostream& os, const Position& p) {
+    return os << "order " << p.order << " row " << p.row;
+}
 
 class AudioTest : public ::testing::Test {
 protected:

@@ -8,9 +8,7 @@ using MusicClock = ClockFixture;
 
 TEST_F(MusicClock, ReportsTheOrderAndRowBeingHeard) {
     ASSERT_TRUE(startSong());
-    const struct {
-        int order, row;
-    } cases[] = {{0, 0}, {0, 3}, {1, 2}, {4, 15}, {5, 0}, {5, 3}};
+    const struct { int order, row; } cases[] = {{0, 0}, {0, 3}, {1, 2}, {4, 15}, {5, 0}, {5, 3}};
     for (const auto& c : cases) {
         hear(frameOf(c.order, c.row));
         ds::musicUpdate();
@@ -98,8 +96,8 @@ TEST_F(MusicClock, EachInitFailureShowsItsMessageAndShutdownStillWorks) {
             kit::audio::setOutputFactory([] { return std::unique_ptr<kit::audio::AudioOutput>(); });
         }
         const std::vector<uint8_t> garbage(512, 0x11);
-        const bool ok = c.badModule ? ds::musicInit(garbage.data(), static_cast<uint32_t>(garbage.size()))
-                                    : startSong();
+        const bool ok =
+            c.badModule ? ds::musicInit(garbage.data(), static_cast<uint32_t>(garbage.size())) : startSong();
         EXPECT_FALSE(ok);
         EXPECT_EQ(mBoxes, std::vector<std::string>{c.message});
         EXPECT_EQ(kit::audio::stop(), c.libraryStays) << "library state after the failure";

@@ -19,7 +19,9 @@ std::vector<uint8_t> clickModule(const std::vector<int>& rowsPerOrder, int speed
                                  int lastSpeed = 0, int lastTempo = 0);
 
 // Output frames per row at a speed and tempo (2.5 / tempo seconds per tick).
-constexpr int64_t rowFrames(int speed, int tempo = 125) { return speed * kRate * 5 / (2 * tempo); }
+constexpr int64_t rowFrames(int speed, int tempo = 125) {
+    return speed * kRate * 5 / (2 * tempo);
+}
 
 // Frames where each row begins, found in a reference render of the module by libopenmpt with
 // no interpolation and no volume ramping: the first non-silent frame after silence.
