@@ -1,80 +1,42 @@
-// The two shader pairs in data/ compile and link in an OpenGL 3.2 core context (Mesa's llvmpipe
-// through SDL's offscreen driver), read nothing but the framework's standard attributes and
-// matrices (the demo sets no uniform on them), and the environment map reflects in world space.
+// The two shader pairs in data/ compile and link through kit's GlslProg, as the demo builds them, in an
+// OpenGL 3.2 core context (Mesa's llvmpipe through SDL's offscreen driver) without an OpenGL error; they
+// read nothing but the framework's standard attributes and matrices (the demo sets no uniform on them),
+// and the environment map, drawn through a kit batch, reflects in world space.
+#include "kit/gl/Batch.h"
+#include "kit/gl/Color.h"
+#include "kit/gl/DataSource.h"
+#include "kit/gl/Fbo.h"
+#include "kit/gl/Geom.h"
+#include "kit/gl/GlslProg.h"
+#include "kit/gl/Texture.h"
+#include "kit/gl/Wrapper.h"
+#include "tests/support/GlTestContext.h"
+
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <epoxy/gl.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
-#include <fstream>
+#include <cmath>
 #include <set>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-std::string readText(const std::string& name) {
-    std::ifstream f(std::string(DATA_DIR) + "/" + name);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+namespace gl = kit::gl;
+
+kit::DataSourceRef dataFile(const std::string& name) {
+    return kit::loadFile(std::string(DATA_DIR) + "/" + name);
 }
 
-class ShaderFiles : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        sWindow = SDL_CreateWindow("shaders", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(sWindow, nullptr) << SDL_GetError();
-        sContext = SDL_GL_CreateContext(sWindow);
-        ASSERT_NE(sContext, nullptr) << SDL_GetError();
-    }
-    static void TearDownTestSuite() {
-        SDL_GL_DeleteContext(sContext);
-        SDL_DestroyWindow(sWindow);
-        SDL_Quit();
-    }
+// Builds a pair as the demo does; kit throws with the driver's log when it cannot.
+gl::GlslProgRef build(const std::string& vertexFile, const std::string& fragmentFile) {
+    return gl::GlslProg::create(dataFile(vertexFile), dataFile(fragmentFile));
+}
 
-    // Compiles and links a pair; fails the test with the driver's log when it cannot.
-    static GLuint build(const std::string& vertexFile, const std::string& fragmentFile) {
-        GLuint program = glCreateProgram();
-        for (const auto& [type, file] : {std::pair{GL_VERTEX_SHADER, vertexFile}, {GL_FRAGMENT_SHADER, fragmentFile}}) {
-            std::string source = readText(file);
-            EXPECT_EQ(source.rfind("#version 150", 0), 0u) << file;
-            GLuint shader = glCreateShader(type);
-            const char* text = source.c_str();
-            glShaderSource(shader, 1, &text, nullptr);
-            glCompileShader(shader);
-            GLint ok = 0;
-            glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-            char log[2048] = "";
-            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-            EXPECT_TRUE(ok) << file << ": " << log;
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
-        }
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        char log[2048] = "";
-        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-        EXPECT_TRUE(linked) << vertexFile << " + " << fragmentFile << ": " << log;
-        return linked ? program : 0;
-    }
-
-    static SDL_Window* sWindow;
-    static SDL_GLContext sContext;
-};
-
-SDL_Window* ShaderFiles::sWindow = nullptr;
-SDL_GLContext ShaderFiles::sContext = nullptr;
+class ShaderFiles : public kit::test::GlTest {};
 
 const std::set<std::string> kAttributes = {"ciPosition", "ciNormal", "ciColor", "ciTexCoord0"};
 const std::set<std::string> kMatrices = {"ciModelViewProjection", "ciModelView",         "ciNormalMatrix",
@@ -83,8 +45,11 @@ const std::set<std::string> kMatrices = {"ciModelViewProjection", "ciModelView",
 TEST_F(ShaderFiles, EachPairLinksAndReadsOnlyStandardInputs) {
     for (const auto& [vertex, fragment] : {std::pair{"env_map.vert", "env_map.frag"}, {"sm.vert", "sm.frag"}}) {
         SCOPED_TRACE(vertex);
-        GLuint program = build(vertex, fragment);
-        ASSERT_NE(program, 0u);
+        for (const char* file : {vertex, fragment})
+            EXPECT_EQ(dataFile(file)->getBuffer().rfind("#version 150", 0), 0u) << file;
+        gl::GlslProgRef prog;
+        ASSERT_NO_THROW(prog = build(vertex, fragment));
+        const GLuint program = prog->getHandle();
         GLint count = 0;
         char name[256];
         GLint size;
@@ -100,119 +65,86 @@ TEST_F(ShaderFiles, EachPairLinksAndReadsOnlyStandardInputs) {
             bool sampler = type == GL_SAMPLER_CUBE || type == GL_SAMPLER_2D;
             EXPECT_TRUE(kMatrices.count(name) || sampler) << "uniform " << name << " is never set by the demo";
         }
-        glDeleteProgram(program);
     }
 }
+
+// A square mirror through the origin facing along `d`: positions and normals only, like the meshes the
+// demo draws with the environment map (their colour comes from the current colour).
+class Mirror : public kit::geom::Source {
+public:
+    Mirror(const glm::vec3& d, const glm::vec3& up) : mD(d), mUp(up) {}
+
+    void loadInto(kit::geom::MeshData& data) const override {
+        const glm::vec3 right = glm::normalize(glm::cross(mUp, mD)), top = glm::cross(mD, right);
+        std::vector<float> positions, normals;
+        for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, -1), glm::vec2(1, 1),
+                            glm::vec2(-1, 1)}) {
+            const glm::vec3 p = (right * c.x + top * c.y) * 3.0f;
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+            normals.insert(normals.end(), {mD.x, mD.y, mD.z});
+        }
+        data.primitive = GL_TRIANGLES;
+        data.numVertices = 6;
+        data.set(kit::geom::POSITION, 3, positions);
+        data.set(kit::geom::NORMAL, 3, normals);
+    }
+
+private:
+    glm::vec3 mD, mUp;
+};
 
 // Six differently coloured faces; a mirror facing the camera must show the face that lies behind
 // the camera in the world, wherever the camera stands. A reflection left in eye space would show
 // the +Z face every time.
 TEST_F(ShaderFiles, EnvironmentMapReflectsInWorldSpace) {
-    GLuint program = build("env_map.vert", "env_map.frag");
-    ASSERT_NE(program, 0u);
+    const gl::GlslProgRef program = build("env_map.vert", "env_map.frag");
     const glm::vec3 faceColour[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
-    GLuint cube;
-    glGenTextures(1, &cube);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    const gl::TextureCubeMapRef cube = gl::TextureCubeMap::create(4, 4, "faces");
+    cube->bind(0);
     for (int f = 0; f < 6; ++f) {
         std::vector<unsigned char> px(4 * 4 * 4);
         for (size_t i = 0; i < px.size(); i += 4) {
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
                 px[i + c] = static_cast<unsigned char>(faceColour[f][c] * 255.0f);
-            }
             px[i + 3] = 255;
         }
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     }
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    GLuint fbo, colour;
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-    glViewport(0, 0, 32, 32);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-
-    GLuint vao, vbo;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glUseProgram(program);
-    GLint position = glGetAttribLocation(program, "ciPosition");
-    GLint normal = glGetAttribLocation(program, "ciNormal");
-    GLint tint = glGetAttribLocation(program, "ciColor");
-    ASSERT_GE(position, 0);
-    ASSERT_GE(normal, 0);
+    const gl::FboRef fbo = gl::Fbo::create(32, 32);
+    fbo->bindFramebuffer();
+    gl::viewport(0, 0, 32, 32);
+    gl::setProjectionMatrix(glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f));
+    gl::color(1.0f, 1.0f, 1.0f, 0.5f); // the demo's current colour for this draw
 
     // Camera positions in the cube map's face order (+X, -X, +Y, -Y, +Z, -Z).
     const glm::vec3 towards[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
-        // A mirror square through the origin facing the camera, which stands 5 units along d.
-        glm::vec3 d = towards[k];
-        glm::vec3 up = std::abs(d.y) > 0.5f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        glm::vec3 right = glm::normalize(glm::cross(up, d)), top = glm::cross(d, right);
-        std::vector<float> data;
-        for (glm::vec2 c : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, -1), glm::vec2(1, 1),
-                            glm::vec2(-1, 1)}) {
-            glm::vec3 p = (right * c.x + top * c.y) * 3.0f;
-            data.insert(data.end(), {p.x, p.y, p.z, d.x, d.y, d.z});
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(position);
-        glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(normal);
-        glVertexAttribPointer(normal, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                              reinterpret_cast<void*>(3 * sizeof(float)));
-        if (tint >= 0) {
-            glVertexAttrib4f(tint, 1.0f, 1.0f, 1.0f, 0.5f); // the demo's current colour for this draw
-        }
+        // The mirror faces the camera, which stands 5 units along d.
+        const glm::vec3 d = towards[k];
+        const glm::vec3 up = std::abs(d.y) > 0.5f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        const gl::BatchRef mirror = gl::Batch::create(Mirror(d, up), program);
+        gl::setViewMatrix(glm::lookAt(d * 5.0f, glm::vec3(0.0f), up));
+        gl::clear(kit::ColorA(0, 0, 0, 0));
+        mirror->draw();
+        const glm::u8vec4 px = gl().readBound(32, 32).at(16, 16);
 
-        glm::mat4 view = glm::lookAt(d * 5.0f, glm::vec3(0.0f), up);
-        glm::mat4 projection = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f);
-        auto set4 = [&](const char* n, const glm::mat4& m) {
-            glUniformMatrix4fv(glGetUniformLocation(program, n), 1, GL_FALSE, glm::value_ptr(m));
-        };
-        set4("ciModelViewProjection", projection * view);
-        set4("ciModelView", view);
-        set4("ciViewMatrix", view);
-        set4("ciViewMatrixInverse", glm::inverse(view));
-        set4("ciModelMatrix", glm::mat4(1.0f));
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(view)));
-        glUniformMatrix3fv(glGetUniformLocation(program, "ciNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        unsigned char px[4];
-        glReadPixels(16, 16, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-
-        glm::vec3 seen(px[0], px[1], px[2]);
+        const glm::vec3 seen(px.r, px.g, px.b);
         ASSERT_GT(glm::length(seen), 60.0f) << "the mirror is dark";
         int best = 0;
         for (int f = 1; f < 6; ++f) {
             if (glm::dot(glm::normalize(seen), glm::normalize(faceColour[f])) >
-                glm::dot(glm::normalize(seen), glm::normalize(faceColour[best]))) {
+                glm::dot(glm::normalize(seen), glm::normalize(faceColour[best])))
                 best = f;
-            }
         }
-        EXPECT_EQ(best, k) << "saw " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
-        EXPECT_NEAR(px[3], 128, 2) << "alpha follows the vertex colour";
+        EXPECT_EQ(best, k) << "saw " << int(px.r) << " " << int(px.g) << " " << int(px.b);
+        EXPECT_NEAR(px.a, 128, 2) << "alpha follows the vertex colour";
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &colour);
-    glDeleteTextures(1, &cube);
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
+    gl::Fbo::unbindFramebuffer();
+    cube->unbind(0);
 }
 
 } // namespace
