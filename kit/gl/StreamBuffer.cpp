@@ -64,11 +64,8 @@ void StreamBuffer::destroy() {
 GLint StreamBuffer::upload(const Vertex* vertices, size_t count) {
     const size_t bytes = count * sizeof(Vertex);
     if (!mPersistent) {
-        if (bytes > mCapacity)
-            mCapacity = bytes;
         glBindBuffer(GL_ARRAY_BUFFER, mVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mCapacity), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindVertexArray(mVao);
         return 0;
