@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace kit::gl {
@@ -61,25 +62,6 @@ Context::Context(uint32_t generation) : mGeneration(generation) {
     mImmediate.reserve(1024);
 
     glUseProgram(0);
-    glGenVertexArrays(1, &mVao);
-    glGenBuffers(1, &mVbo);
-    glBindVertexArray(mVao);
-    glBindBuffer(GL_ARRAY_BUFFER, mVbo);
-    mVboCapacity = 1024 * sizeof(Vertex);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mVboCapacity), nullptr, GL_STREAM_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, texCoord)));
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    detail::objectLabel(GL_VERTEX_ARRAY, mVao, "kit immediate vertices");
-    detail::objectLabel(GL_BUFFER, mVbo, "kit immediate vertices");
 }
 
 Context::~Context() = default;
@@ -87,9 +69,7 @@ Context::~Context() = default;
 void Context::releaseGlObjects() {
     mStockPrograms.clear();
     bindProgram(0);
-    glDeleteVertexArrays(1, &mVao);
-    glDeleteBuffers(1, &mVbo);
-    mVao = mVbo = 0;
+    mStream.release();
 }
 
 void Context::pushFramebuffer(GLenum target) {
@@ -176,21 +156,11 @@ const GlslProgRef& Context::getStockProgram(uint32_t key) {
 void Context::drawVertices(GLenum mode, const Vertex* vertices, size_t count, const GlslProg& prog) {
     if (count == 0)
         return;
-    const size_t bytes = count * sizeof(Vertex);
-    glBindBuffer(GL_ARRAY_BUFFER, mVbo);
-    if (bytes > mVboCapacity) {
-        while (mVboCapacity < bytes)
-            mVboCapacity *= 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mVboCapacity), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-
-    GLuint previous = mProgram;
+    const GLuint previous = mProgram;
     bindProgram(prog.getHandle());
     setStdUniforms(prog);
-    glBindVertexArray(mVao);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    const GLint first = mStream.upload(vertices, count);
+    glDrawArrays(mode, first, static_cast<GLsizei>(count));
     ++mDrawCalls;
     glBindVertexArray(0);
     bindProgram(previous);

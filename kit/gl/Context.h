@@ -6,6 +6,7 @@
 
 #include "kit/gl/Color.h"
 #include "kit/gl/GlslProg.h"
+#include "kit/gl/StreamBuffer.h"
 
 #include <epoxy/gl.h>
 #include <glm/mat4x4.hpp>
@@ -48,11 +49,7 @@ public:
 
     // Immediate-mode vertex as kit's own helpers emit it: stock programs read ciPosition (location 0),
     // ciColor (1) and ciTexCoord0 (2).
-    struct Vertex {
-        glm::vec4 position;
-        glm::vec4 color;
-        glm::vec2 texCoord;
-    };
+    using Vertex = StreamBuffer::Vertex;
     // Draws `count` vertices with the given stock program bound for the call, the previous program
     // current again afterwards. One draw call; the buffer grows as needed and is reused.
     void drawVertices(GLenum mode, const Vertex* vertices, size_t count, const GlslProg& prog);
@@ -86,8 +83,7 @@ private:
     std::vector<Vertex> mImmediate;
     GLenum mImmediateMode = GL_POINTS;
     bool mImmediateOpen = false;
-    GLuint mVao = 0, mVbo = 0;
-    size_t mVboCapacity = 0;
+    StreamBuffer mStream;
     uint32_t mGeneration = 0;
     uint64_t mDrawCalls = 0;
 };

@@ -198,3 +198,26 @@ TEST_F(StateTest, OpenGlErrorsAreCounted) {
     gl().reset();
     EXPECT_EQ(gl::getErrorCount(), 0);
 }
+
+TEST_F(StateTest, ImmediateDrawingKeepsWorkingAcrossTheStreamingBuffersWrapAndGrowth) {
+    // Many small draws go round the streaming buffer several times; one huge begin/end outgrows it.
+    gl::clear(ColorA(0, 0, 0, 1));
+    for (int i = 0; i < 100000; ++i) {
+        const float y = 0.5f + static_cast<float>(i % 32);
+        gl::color(i >= 100000 - 32 ? ColorA(0, 1, 0, 1) : ColorA(1, 0, 0, 1));
+        gl::drawLine(glm::vec2(0.0f, y), glm::vec2(32.0f, y));
+    }
+    gl::begin(GL_LINES);
+    for (int i = 0; i < 40000; ++i) {
+        const float y = 32.5f + static_cast<float>(i % 32);
+        gl::color(i >= 40000 - 32 ? ColorA(0, 0, 1, 1) : ColorA(1, 0, 0, 1));
+        gl::vertex(glm::vec2(32.0f, y));
+        gl::vertex(glm::vec2(64.0f, y));
+    }
+    gl::end();
+    const auto p = gl().readWindow();
+    for (int y = 0; y < 32; ++y) {
+        EXPECT_EQ(p.at(16, y), glm::u8vec4(0, 255, 0, 255)) << "row " << y;
+        EXPECT_EQ(p.at(48, 32 + y), glm::u8vec4(0, 0, 255, 255)) << "row " << 32 + y;
+    }
+}
