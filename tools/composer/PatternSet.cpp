@@ -515,18 +515,18 @@ void CPatternSet::readFile(const std::string& path) {
                     file.fail(line, "expected 'pattern <name> [rows=N] [from=<pattern>]'");
                 if (mPatterns.count(w[1]))
                     file.fail(line, "pattern " + w[1] + " is defined twice");
-                PatternSpec spec;
+                PatternSpec pattern;
                 COptions options(std::vector<std::string>(w.begin() + 2, w.end()));
                 const std::string base = options.text("from", "");
                 if (!base.empty())
-                    spec = find(base);
-                spec.name = w[1];
-                spec.origin = path + ":" + std::to_string(line.number);
-                spec.rows = options.integer("rows", spec.rows);
+                    pattern = find(base);
+                pattern.name = w[1];
+                pattern.origin = path + ":" + std::to_string(line.number);
+                pattern.rows = options.integer("rows", pattern.rows);
                 options.checkUsed();
-                if (spec.rows < 1 || spec.rows > 256)
+                if (pattern.rows < 1 || pattern.rows > 256)
                     file.fail(line, "rows must be 1..256");
-                current = &(mPatterns[w[1]] = spec);
+                current = &(mPatterns[w[1]] = pattern);
                 continue;
             }
             if (!current)
@@ -564,24 +564,24 @@ const PatternSpec& CPatternSet::find(const std::string& name) const {
 
 xm::Pattern CPatternSet::build(const std::string& name, const CChannelTable& channels, const CInstrumentBank& bank,
                                const harmony::Key& key) const {
-    const PatternSpec& spec = find(name);
-    CGrid grid(spec.rows, channels.size());
-    for (const VoiceSpec& v : spec.voices) {
+    const PatternSpec& pattern = find(name);
+    CGrid grid(pattern.rows, channels.size());
+    for (const VoiceSpec& v : pattern.voices) {
         try {
-            CVoiceRenderer(v, spec.rows, channels, bank, key).render(grid);
+            CVoiceRenderer(v, pattern.rows, channels, bank, key).render(grid);
         } catch (const std::invalid_argument& e) {
             throw ScoreError(v.origin + ": " + e.what() + " (pattern " + name + ")");
         }
     }
     // Speed and tempo ride in the first free effect column of their row.
     std::vector<std::pair<int, int>> commands;
-    for (const auto& rv : spec.speed)
+    for (const auto& rv : pattern.speed)
         commands.push_back(rv);
-    for (const auto& rv : spec.tempo)
+    for (const auto& rv : pattern.tempo)
         commands.push_back(rv);
     for (const auto& rv : commands) {
-        if (rv.first < 0 || rv.first >= spec.rows)
-            throw ScoreError(spec.origin + ": speed or tempo on row " + std::to_string(rv.first) + " outside " + name);
+        if (rv.first < 0 || rv.first >= pattern.rows)
+            throw ScoreError(pattern.origin + ": speed or tempo on row " + std::to_string(rv.first) + " outside " + name);
         bool placed = false;
         for (int ch = 0; ch < channels.size() && !placed; ++ch) {
             xm::Cell& c = grid.pattern().at(rv.first, ch);
@@ -592,7 +592,7 @@ xm::Pattern CPatternSet::build(const std::string& name, const CChannelTable& cha
             }
         }
         if (!placed)
-            throw ScoreError(spec.origin + ": no free effect column on row " + std::to_string(rv.first) + " of " +
+            throw ScoreError(pattern.origin + ": no free effect column on row " + std::to_string(rv.first) + " of " +
                              name + " for a speed or tempo command");
     }
     return grid.pattern();
