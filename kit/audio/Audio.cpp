@@ -10,6 +10,10 @@ namespace kit::audio {
 namespace {
 
 struct Library {
+    // At exit the device may still be calling back (the program ended without shutting the
+    // music down): close it before the module it reads goes away.
+    ~Library() { output.reset(); }
+
     OutputFactory factory;
     std::unique_ptr<AudioOutput> output;
     std::unique_ptr<MusicStream> stream; // touched by the render function under the output's lock

@@ -1,0 +1,20 @@
+// A program that ends while the music still plays through the device (as when setup fails after
+// the music started): it must exit cleanly, not crash in the audio thread during teardown.
+#include "kit/audio/Audio.h"
+#include "tests/modules/TestModules.h"
+
+#include <chrono>
+#include <thread>
+
+int main() {
+    const std::vector<uint8_t> module = testmod::clickModule({64, 64}, 1);
+    if (!kit::audio::init(-1, testmod::kRate, 0, nullptr, nullptr)) {
+        return 2;
+    }
+    const auto music = kit::audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    if (music == 0 || !kit::audio::channelPlay(music, true)) {
+        return 3;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return 0;
+}
