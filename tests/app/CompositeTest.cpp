@@ -103,6 +103,7 @@ TEST_F(Composite, NothingBeforeOrderFiveThenSceneAndGlowTheSameWayUp) {
             order5Inside = windowPixel(16, 12);
             order5Below = windowPixel(16, 40);
             order5Outside = windowPixel(50, 12);
+            EXPECT_EQ(gl::getErrorCount(), 0);
             return false;
         });
     // Orders 0 to 4: the window keeps its blue under the scanlines.
@@ -137,6 +138,7 @@ TEST_F(Composite, AfterTheWindowGrowsTheLayersKeepTheirSizeFromTheTopLeft) {
             fboSize = {gFbo[0]->getWidth(), gFbo[0]->getHeight()};
             inside = windowPixel(60, 44);
             beyond = windowPixel(80, 60);
+            EXPECT_EQ(gl::getErrorCount(), 0);
             return false;
         });
     EXPECT_EQ(fboSize, glm::ivec2(64, 48));
