@@ -3,6 +3,7 @@
 // and program errors.
 #include "kit/gl/gl.h"
 #include "tests/support/GlTestContext.h"
+#include "tests/support/TestShaders.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/constants.hpp>
@@ -20,17 +21,7 @@ namespace {
 
 const glm::u8vec4 kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlack(0, 0, 0, 255), kWhite(255, 255, 255, 255);
 
-const char* kPointVs = R"(#version 150
-uniform mat4 ciModelViewProjection;
-in vec4 ciPosition;
-in vec4 ciColor;
-in float vSize;
-out vec4 color;
-void main() {
-    gl_Position = ciModelViewProjection * ciPosition;
-    gl_PointSize = vSize;
-    color = ciColor;
-})";
+const char* const kPointVs = kit::test::kPointSizeVertexSource;
 
 const char* kColorFs = R"(#version 150
 in vec4 color;

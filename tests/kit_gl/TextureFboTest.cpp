@@ -3,6 +3,7 @@
 // failures; cube-map faces as a direction samples them.
 #include "kit/gl/gl.h"
 #include "tests/support/GlTestContext.h"
+#include "tests/support/TestShaders.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -36,17 +37,7 @@ std::string writeRedOverBluePng() {
     return path;
 }
 
-const char* kSpriteVs = R"(#version 150
-uniform mat4 ciModelViewProjection;
-in vec4 ciPosition;
-in vec4 ciColor;
-in float vSize;
-out vec4 color;
-void main() {
-    gl_Position = ciModelViewProjection * ciPosition;
-    gl_PointSize = vSize;
-    color = ciColor;
-})";
+const char* const kSpriteVs = kit::test::kPointSizeVertexSource;
 
 const char* kSpriteFs = R"(#version 150
 uniform sampler2D uTexture;
