@@ -21,9 +21,6 @@ public:
     void unlock() override;
     void resetCount() override;
 
-    // Frames per device buffer, as SDL granted it.
-    int bufferFrames() const { return mBufferFrames; }
-
 private:
     static void callback(void* self, Uint8* stream, int bytes);
 

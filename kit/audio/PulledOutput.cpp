@@ -1,13 +1,11 @@
 #include "kit/audio/PulledOutput.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace kit::audio {
 
-bool PulledOutput::open(int rate, RenderFn render) {
+bool PulledOutput::open(int /*rate*/, RenderFn render) {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
-    mRate = rate;
     mRender = std::move(render);
     return true;
 }
@@ -31,15 +29,6 @@ void PulledOutput::pull(float* interleaved, int frames) {
     }
     mRender(interleaved, frames);
     mPulled += frames;
-}
-
-void PulledOutput::skip(int64_t frames, int block) {
-    std::vector<float> buffer(static_cast<size_t>(block) * 2);
-    while (frames > 0) {
-        const int n = static_cast<int>(std::min<int64_t>(frames, block));
-        pull(buffer.data(), n);
-        frames -= n;
-    }
 }
 
 } // namespace kit::audio

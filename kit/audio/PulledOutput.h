@@ -19,15 +19,10 @@ public:
 
     // Renders `frames` frames into `interleaved` (silence while halted or before open).
     void pull(float* interleaved, int frames);
-    // Pulls and discards `frames` frames, in blocks of `block`.
-    void skip(int64_t frames, int block = 512);
-    int rate() const { return mRate; }
-    bool isRunning() const { return mRunning; }
 
 private:
     std::recursive_mutex mMutex;
     RenderFn mRender;
-    int mRate = 0;
     bool mRunning = false;
     int64_t mPulled = 0;
 };
