@@ -167,7 +167,7 @@ protected:
         };
         hooks.afterDraw = [&](app::App&) { glGetIntegerv(GL_VIEWPORT, &viewport.x); };
         hooks.afterFrame = [&](app::App& a) {
-            if (++frames > 2000) {
+            if (++frames > 600) { // ten seconds
                 ADD_FAILURE() << "the window did not settle";
                 a.quit();
                 return;
@@ -213,7 +213,9 @@ protected:
                 settings->setWindowSize(kMode.x, kMode.y);
                 settings->setFullScreen(true);
                 settings->setAlwaysOnTop(true);
-                settings->disableFrameRate();
+                // Paced at 60 frames per second, as with V-Sync: unpaced full-HD frames on llvmpipe
+                // would take every core from the tests running beside this one.
+                settings->setFrameRate(60.0f);
             },
             hooks);
         EXPECT_EQ(code, 0);
