@@ -16,14 +16,14 @@
 namespace {
 
 struct Figures {
-    double maxMs = 0.0;
+    double maxUs = 0.0;
     long aboveOneMs = 0;
 };
 
 void note(Figures& f, double counts, double frequency) {
-    const double ms = counts * 1000.0 / frequency;
-    f.maxMs = std::max(f.maxMs, ms);
-    if (ms > 1.0) {
+    const double us = counts * 1e6 / frequency;
+    f.maxUs = std::max(f.maxUs, us);
+    if (us > 1000.0) {
         ++f.aboveOneMs;
     }
 }
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("timer calibration, %ld calibrations with every core busy:\n", calibrations);
-    std::printf("  one read pair:          largest %.4f ms, %ld above 1 ms\n", onePair.maxMs, onePair.aboveOneMs);
-    std::printf("  smallest of the pairs: largest %.4f ms, %ld above 1 ms\n", smallestPair.maxMs,
+    std::printf("  one read pair:         largest %.3f us, %ld above 1 ms\n", onePair.maxUs, onePair.aboveOneMs);
+    std::printf("  smallest of the pairs: largest %.3f us, %ld above 1 ms\n", smallestPair.maxUs,
                 smallestPair.aboveOneMs);
     return 0;
 }
