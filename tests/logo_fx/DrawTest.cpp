@@ -46,17 +46,6 @@ void setStatics(float logoAlpha, float titleAlpha, float meshZ) {
     setLogoFXStaticsForTest(s);
 }
 
-// Initialises an effect in a W x H window and runs `body` in the first frame.
-void withEffect(int width, int height, const std::function<void(LogoProbe&)>& body) {
-    LogoProbe fx;
-    runInWindow(width, height, [&](uint32_t) {
-        fx.init();
-        body(fx);
-        EXPECT_EQ(gl::getErrorCount(), 0);
-        return false;
-    });
-}
-
 // A logo of `width` x 200 whose columns alternate white and blue, opaque.
 void writeStripedLogo(const DataFolder& data, int width) {
     data.writeImage("vexa.png", width, 200, [](int x, int) { return x % 2 == 0 ? kWhite : kBlueOpaque; });

@@ -13,15 +13,6 @@ namespace gl = kit::gl;
 
 namespace {
 
-// The run-time rand as documented, kept apart from kit's copy.
-struct RandReplica {
-    uint32_t state;
-    int next() {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 0x7fffu);
-    }
-};
-
 struct Layout {
     std::vector<glm::vec4> positions1, positions2, colors;
     std::vector<float> sizes;

@@ -42,6 +42,16 @@ void runInWindow(int width, int height, const std::function<bool(uint32_t)>& fra
                      "logo test");
 }
 
+void withEffect(int width, int height, const std::function<void(LogoProbe&)>& body) {
+    LogoProbe fx;
+    runInWindow(width, height, [&](uint32_t) {
+        fx.init();
+        body(fx);
+        EXPECT_EQ(kit::gl::getErrorCount(), 0);
+        return false;
+    });
+}
+
 kit::test::Pixels readWindow() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);

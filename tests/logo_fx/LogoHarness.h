@@ -40,6 +40,19 @@ public:
 // returns false. Exceptions leave through here.
 void runInWindow(int width, int height, const std::function<bool(uint32_t frame)>& frame);
 
+// Initialises an effect in a width x height window, runs `body` in the first frame and expects no OpenGL
+// error from either.
+void withEffect(int width, int height, const std::function<void(LogoProbe&)>& body);
+
+// The run-time rand as documented, kept apart from kit's copy.
+struct RandReplica {
+    uint32_t state;
+    int next() {
+        state = state * 214013u + 2531011u;
+        return static_cast<int>((state >> 16) & 0x7fffu);
+    }
+};
+
 // The window's back buffer as drawn so far, row 0 at the top.
 kit::test::Pixels readWindow();
 

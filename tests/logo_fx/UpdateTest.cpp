@@ -13,14 +13,6 @@ namespace gl = kit::gl;
 
 namespace {
 
-struct RandReplica {
-    uint32_t state;
-    int next() {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 0x7fffu);
-    }
-};
-
 // A rand state whose next value makes the first pixel of texture A take the grey `a`.
 uint32_t stateGivingA(int a) {
     for (uint32_t s = 0;; ++s) {
@@ -37,17 +29,6 @@ std::vector<glm::vec4> bufferVec4s(const gl::VboRef& vbo) {
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.size() * sizeof(glm::vec4)), data.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return data;
-}
-
-// Runs `body` once in a W x H window with an initialised effect.
-void withEffect(int width, int height, const std::function<void(LogoProbe&)>& body) {
-    LogoProbe fx;
-    runInWindow(width, height, [&](uint32_t) {
-        fx.init();
-        body(fx);
-        EXPECT_EQ(gl::getErrorCount(), 0);
-        return false;
-    });
 }
 
 class UpdateTest : public LogoTest {};
