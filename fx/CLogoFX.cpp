@@ -48,8 +48,11 @@ void CLogoFX::init() {
         throw Exception("Logo FX: no memory for the noise buffer");
     }
     std::memset(mNoiseBuffer, 0, mNoiseBufferSize);
-    mNoiseTexA = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize, gl::Texture2d::Format());
-    mNoiseTexB = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize, gl::Texture2d::Format());
+    // Default formats; the labels only name them in the driver's messages.
+    mNoiseTexA = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize,
+                                       gl::Texture2d::Format().label("logo noise A"));
+    mNoiseTexB = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize,
+                                       gl::Texture2d::Format().label("logo noise B"));
 
     // Point sprites sample with the origin at the upper-left, so their images are stored top row first.
     gl::Texture2d::Format spriteFormat;
