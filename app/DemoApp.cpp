@@ -3,6 +3,7 @@
 #include "app/Resources.h"
 #include "ds/Music.h"
 #include "ds/SharedData.h"
+#include "fx/CLogoFX.h"
 #include "kit/gl/gl.h"
 #include "kit/sys/MessageBox.h"
 
@@ -11,6 +12,7 @@ using namespace kit;
 namespace {
 const ColorA kScanlineA(0.15f, 0.15f, 0.15f, 0.25f);
 const ColorA kScanlineB(0.25f, 0.25f, 0.25f, 0.25f);
+const ds::Span kLogoSpan{0, 0, 4, 15};
 
 void errorBox(const char* text) {
     sys::messageBox(text, "Error", sys::MB_ICONERROR);
@@ -29,6 +31,13 @@ void DemoApp::setup() {
         quit();
     }
     mEffectList = new ds::CEffectList();
+
+    // Added second: its init draws its sprite layout from the generators after the intro's.
+    CLogoFX* logo = new CLogoFX();
+    logo->setName("Logo FX");
+    logo->setActive(true);
+    logo->setSpan(kLogoSpan);
+    mEffectList->add(logo);
     mPaused = false;
 }
 

@@ -49,18 +49,10 @@ protected:
     }
     void TearDown() override { audio::setOutputFactory(nullptr); }
 
-    // Pulls the music until the given order is heard.
-    void pullToOrder(int order) {
-        std::vector<float> buffer(2 * 1024);
-        while (ds::positionOrder(audio::channelGetPosition(ds::gMusic, audio::POS_MUSIC_ORDER)) < order) {
-            mOutput->pull(buffer.data(), 1024);
-        }
-    }
-
-    // Runs the demo at 64 x 48. Before frame n's update the music is pulled to order orderFor(n);
+    // Runs the demo at 64 x 48. Before frame n's update the music is pulled to (order, row) positionFor(n);
     // beforeDraw(n) runs between its update and draw, afterDraw(n) before it is presented and ends
     // the demo by returning false.
-    void run(const std::function<int(int)>& orderFor, const std::function<void(int)>& beforeDraw,
+    void run(const std::function<glm::ivec2(int)>& positionFor, const std::function<void(int)>& beforeDraw,
              const std::function<bool(int)>& afterDraw) {
         int frame = 0;
         app::LaunchHooks hooks;
@@ -70,7 +62,10 @@ protected:
                 a.quit();
             }
         };
-        hooks.afterFrame = [&](app::App&) { pullToOrder(orderFor(frame + 1)); };
+        hooks.afterFrame = [&](app::App&) {
+            const glm::ivec2 position = positionFor(frame + 1);
+            testmod::pullTo(*mOutput, ds::gMusic, position.x, position.y);
+        };
         ASSERT_EQ(runDemo(
                       [](app::Settings* s) {
                           s->setWindowSize(64, 48);
@@ -87,7 +82,8 @@ const Rectf kTopLeft(4, 4, 28, 20);
 
 TEST_F(Composite, NothingBeforeOrderFiveThenSceneAndGlowTheSameWayUp) {
     glm::u8vec4 order4Inside, order5Inside, order5Below, order5Outside;
-    run([](int frame) { return frame == 2 ? 4 : 5; },
+    // Order 4 row 15 switches the logo part off, so that the window keeps what the test put there.
+    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 0); },
         [&](int) {
             gl::clear(ColorA(0, 0, 1, 1)); // what the window held
             paintLayer(gFbo[0], ColorA(0, 0, 0, 1), kTopLeft, ColorA(1, 1, 1, 1));
@@ -122,7 +118,8 @@ TEST_F(Composite, NothingBeforeOrderFiveThenSceneAndGlowTheSameWayUp) {
 TEST_F(Composite, AfterTheWindowGrowsTheLayersKeepTheirSizeFromTheTopLeft) {
     glm::ivec2 fboSize(0);
     glm::u8vec4 inside, beyond;
-    run([](int) { return 5; },
+    // By way of order 4 row 15, which switches the logo part off.
+    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 0); },
         [&](int frame) {
             gl::clear(ColorA(0, 0, 1, 1));
             paintLayer(gFbo[0], ColorA(1, 0, 0, 1), Rectf(0, 0, 0, 0), ColorA(1, 0, 0, 1));

@@ -108,10 +108,19 @@ TEST_F(DemoAppTest, ScanlinesTintTheWindowInFourPixelBandsStartingWithColourA) {
             kit::gl::clear(kit::ColorA(kBackground.r, kBackground.g, kBackground.b, 1));
         };
         int glErrors = -1;
+        // The logo part draws over the window until order 4 row 15 switches it off.
+        int frame = 0;
+        hooks.afterFrame = [&](kit::app::App&) {
+            if (++frame == 1) {
+                testmod::pullTo(*mOutput, ds::gMusic, 4, 15);
+            }
+        };
         hooks.afterDraw = [&](kit::app::App& app) {
-            pixels = readWindow(width, height);
-            glErrors = kit::gl::getErrorCount();
-            app.quit();
+            if (frame == 1) {
+                pixels = readWindow(width, height);
+                glErrors = kit::gl::getErrorCount();
+                app.quit();
+            }
         };
         ASSERT_EQ(run(width, height, hooks), 0);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));

@@ -29,7 +29,7 @@ fresh() {
     cp -r "$data" "$work/run/data"
 }
 
-for f in sm.vert sm.frag env_map.vert env_map.frag rainbow.png; do
+for f in sm.vert sm.frag env_map.vert env_map.frag rainbow.png vexa.png zudo.png 0.png 1.png; do
     fresh
     rm "$work/run/data/$f"
     expect_failure "missing $f" "data/$f"
@@ -47,8 +47,19 @@ expect_failure "broken dravel.obj" "data/dravel.obj" no-such-video-driver
 fresh
 printf '#version 150\nthis is not glsl\n' >"$work/run/data/sm.frag"
 expect_failure "sm.frag that does not compile" "fragment"
+for f in rainbow.png vexa.png zudo.png 0.png 1.png; do
+    fresh
+    printf 'not a png' >"$work/run/data/$f"
+    expect_failure "broken $f" "data/$f"
+done
+# A folder where an image should be: unreadable as a file.
 fresh
-printf 'not a png' >"$work/run/data/rainbow.png"
-expect_failure "broken rainbow.png" "data/rainbow.png"
+rm "$work/run/data/0.png"
+mkdir "$work/run/data/0.png"
+expect_failure "folder in place of 0.png" "data/0.png"
+# A PNG cut short after its header: the decoder fails part way.
+fresh
+head -c 100 "$data/zudo.png" >"$work/run/data/zudo.png"
+expect_failure "truncated zudo.png" "data/zudo.png"
 
 exit $failed

@@ -1,5 +1,6 @@
 #include "tests/modules/TestModules.h"
 
+#include "kit/audio/Audio.h"
 #include "tools/xm/XmWriter.h"
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -83,6 +84,20 @@ int64_t ScriptedOutput::heardFrame() {
         return frame;
     }
     return PulledOutput::heardFrame();
+}
+
+void pullTo(ScriptedOutput& output, uint32_t music, int order, int row) {
+    std::vector<float> buffer(2 * 64);
+    // At most ten minutes of music, in case the position is never reached.
+    for (int64_t pulled = 0; pulled < int64_t(kRate) * 600; pulled += 64) {
+        const uint64_t position = kit::audio::channelGetPosition(music, kit::audio::POS_MUSIC_ORDER);
+        const int heardOrder = static_cast<int>(position & 0xffff),
+                  heardRow = static_cast<int>((position >> 16) & 0xffff);
+        if (heardOrder > order || (heardOrder == order && heardRow >= row)) {
+            return;
+        }
+        output.pull(buffer.data(), 64);
+    }
 }
 
 } // namespace testmod

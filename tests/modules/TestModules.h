@@ -38,4 +38,8 @@ public:
     int heardCalls = 0;
 };
 
+// Pulls the output in small steps until the music `music` is heard at (order, row) or later, so that the
+// next position read lands on that row.
+void pullTo(ScriptedOutput& output, uint32_t music, int order, int row = 0);
+
 } // namespace testmod

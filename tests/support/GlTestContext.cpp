@@ -62,6 +62,10 @@ Pixels GlTestContext::readWindow() const {
 }
 
 Pixels GlTestContext::readBound(int width, int height) const {
+    return readPixels(width, height);
+}
+
+Pixels readPixels(int width, int height) {
     Pixels p;
     p.width = width;
     p.height = height;

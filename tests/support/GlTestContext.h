@@ -26,6 +26,9 @@ struct Pixels {
     }
 };
 
+// The framebuffer bound for reading now, `width` x `height` pixels from its origin, row 0 at the top.
+Pixels readPixels(int width, int height);
+
 class GlTestContext {
 public:
     // Opens the window and context; throws std::runtime_error when SDL cannot.
