@@ -151,7 +151,8 @@ TEST_F(Composite, AfterTheWindowGrowsTheLayersKeepTheirSizeFromTheTopLeft) {
 TEST_F(Composite, DepthIsOffForTheCompositeAndOverlayAndBlendingOffAfter) {
     glm::u8vec4 glow, scene;
     GLboolean depthTest = GL_TRUE, depthWrites = GL_TRUE, blending = GL_TRUE;
-    run([](int) { return 5; },
+    // By way of order 4 row 15, which switches the logo part off.
+    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 0); },
         [&](int) {
             paintLayer(gFbo[0], ColorA(0, 0, 0, 1), kTopLeft, ColorA(1, 1, 1, 1));
             paintLayer(gFbo[1], ColorA(0, 0, 0, 0), kTopLeft, ColorA(0, 1, 0, 1));
@@ -166,7 +167,7 @@ TEST_F(Composite, DepthIsOffForTheCompositeAndOverlayAndBlendingOffAfter) {
             glClearDepth(1.0);
         },
         [&](int frame) {
-            if (frame < 2) { // the music reaches order 5 after the first frame
+            if (frame < 3) { // the music reaches order 5 after the second frame
                 return true;
             }
             EXPECT_EQ(ds::getOrder(), 5);
@@ -202,7 +203,8 @@ using Overlay = Composite;
 // The first frame drawn after the window has grown lays the overlay over all of it.
 TEST_F(Overlay, FollowsTheWindowsNewSizeAtOnce) {
     std::vector<glm::u8vec4> column, row;
-    run([](int) { return 0; },
+    // Order 4 row 15 switches the logo part off and composes nothing: the overlay lies on the window.
+    run([](int) { return glm::ivec2(4, 15); },
         [&](int frame) {
             gl::clear(ColorA(0, 0, 1, 1));
             if (frame == 2) {

@@ -6,6 +6,7 @@
 // scanline overlay) agree with what the window system says the window is; 'f' back and forth
 // keeps it so.
 #include "app/RunDemo.h"
+#include "ds/Music.h"
 #include "ds/SharedData.h"
 #include "kit/audio/Audio.h"
 #include "kit/gl/gl.h"
@@ -142,7 +143,11 @@ class FullScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/support/with-x xorg";
-        audio::setOutputFactory([] { return std::make_unique<testmod::ScriptedOutput>(); });
+        audio::setOutputFactory([this] {
+            auto output = std::make_unique<testmod::ScriptedOutput>();
+            mOutput = output.get();
+            return output;
+        });
     }
     void TearDown() override { audio::setOutputFactory(nullptr); }
 
@@ -167,6 +172,10 @@ protected:
         };
         hooks.afterDraw = [&](app::App&) { glGetIntegerv(GL_VIEWPORT, &viewport.x); };
         hooks.afterFrame = [&](app::App& a) {
+            if (frames == 0) {
+                // Order 4 row 15 switches the logo part off: the window shows the test's picture.
+                testmod::pullTo(*mOutput, ds::gMusic, 4, 15);
+            }
             if (++frames > 600) { // ten seconds
                 ADD_FAILURE() << "the window did not settle";
                 a.quit();
@@ -221,6 +230,8 @@ protected:
         EXPECT_EQ(code, 0);
         return seen;
     }
+
+    testmod::ScriptedOutput* mOutput = nullptr;
 
     // Checks one observed state against the window the window system reports.
     static void expectPictureMatchesWindow(const Observed& o) {
