@@ -3,6 +3,8 @@
 // Mode list and the aspect radios only work as controls; nothing reads them.
 #include "app/SetupDialog.h"
 
+#include "kit/sys/Gtk.h"
+
 #include <gtk/gtk.h>
 
 // Generated C without its own linkage guard.
@@ -315,15 +317,13 @@ GtkToggleButton* toggleOf(GtkBuilder* builder, const char* id) {
 } // namespace
 
 GtkWidget* createSetupDialog() {
-    static bool sGtkReady = false;
-    if (!sGtkReady) {
-        // GTK would switch the C locale to the environment's, and the rest of the demo parses numbers.
-        gtk_disable_setlocale();
-        if (!gtk_init_check(nullptr, nullptr)) {
-            return nullptr;
-        }
+    if (!kit::sys::startGtk()) {
+        return nullptr;
+    }
+    static bool sResourceRegistered = false;
+    if (!sResourceRegistered) {
         setup_dialog_register_resource();
-        sGtkReady = true;
+        sResourceRegistered = true;
     }
     GtkBuilder* builder = gtk_builder_new();
     GError* error = nullptr;
@@ -373,12 +373,5 @@ void runSetupDialog(GtkWidget* dialog) {
         gtk_main_iteration();
     }
     // The application shell opens its own window next: let the display see this one go first.
-    GdkDisplay* display = gdk_display_get_default();
-    while (gtk_events_pending()) {
-        gtk_main_iteration_do(FALSE);
-    }
-    gdk_display_sync(display);
-    while (gtk_events_pending()) {
-        gtk_main_iteration_do(FALSE);
-    }
+    kit::sys::settleGtk();
 }

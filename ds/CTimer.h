@@ -8,7 +8,8 @@ namespace ds {
 
 class CTimer {
 public:
-    // Reads the frequency, takes a stamp and calibrates the cost of one counter read.
+    // Reads the frequency and calibrates the cost of one counter read: the smallest of several
+    // back-to-back pairs of reads (their stamps stay as the last and current ones).
     CTimer();
 
     // Takes a fresh stamp: the next tick measures from here.
@@ -17,6 +18,8 @@ public:
     void tick();
 
     double getDelta() const { return mDelta; }
+    // The calibrated cost of one counter read, in counts, taken off every delta.
+    double getOverhead() const { return mOverhead; }
 
 private:
     int64_t mFrequency = 0;

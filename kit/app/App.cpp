@@ -1,6 +1,7 @@
 #include "kit/app/App.h"
 
 #include "kit/app/ContextAttributes.h"
+#include "kit/app/DrawableSize.h"
 
 #include "kit/gl/Context.h"
 #include "kit/gl/Exception.h"
@@ -73,7 +74,7 @@ public:
 
 private:
     void openWindow(App& app);
-    void windowSized();
+    void windowSized(App& app);
     void pumpEvents(App& app);
     void pace();
 
@@ -124,17 +125,19 @@ void Launcher::openWindow(App& app) {
     }
     SDL_GL_MakeCurrent(mWindow, mContext);
     gl::setupContext();
+    watchWindowSystemEvents();
     app.mSdlWindow = mWindow;
     app.mWindow = std::make_shared<Window>(mWindow);
-    windowSized();
+    windowSized(app);
 }
 
-void Launcher::windowSized() {
-    int w = 0;
-    int h = 0;
-    SDL_GL_GetDrawableSize(mWindow, &w, &h);
-    gl::viewport(0, 0, w, h);
-    gl::setMatricesWindow(w, h);
+// The size comes from the window system, not from what was asked for: setup, the viewport, the
+// window matrices and everything drawn then match the pixels on screen.
+void Launcher::windowSized(App& app) {
+    const glm::ivec2 size = readDrawableSize(mWindow);
+    app.mWindow->mSize = size;
+    gl::viewport(0, 0, size.x, size.y);
+    gl::setMatricesWindow(size.x, size.y);
 }
 
 void Launcher::pumpEvents(App& app) {
@@ -145,8 +148,15 @@ void Launcher::pumpEvents(App& app) {
             app.quit();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                windowSized();
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                windowSized(app);
+            }
+            break;
+        case SDL_SYSWMEVENT:
+            // SDL can drop a change that it had already assumed (full screen), or assume one that
+            // never happened (full screen without a window manager): X's own report settles it.
+            if (reportsNewGeometry(event, mWindow)) {
+                windowSized(app);
             }
             break;
         case SDL_KEYDOWN:

@@ -40,7 +40,13 @@ bool DeviceOutput::open(int rate, RenderFn render) {
 void DeviceOutput::callback(void* userdata, Uint8* stream, int bytes) {
     auto* self = static_cast<DeviceOutput*>(userdata);
     const int frames = bytes / static_cast<int>(2 * sizeof(float));
-    self->mRender(reinterpret_cast<float*>(stream), frames);
+    // Nothing may leave the audio thread: an exception there would end the process. The block
+    // that failed plays as silence and the music goes on with the next one.
+    try {
+        self->mRender(reinterpret_cast<float*>(stream), frames);
+    } catch (...) {
+        std::fill(stream, stream + bytes, Uint8{0});
+    }
     std::lock_guard<std::mutex> guard(self->mTimeMutex);
     self->mDelivered += frames;
     self->mLastCallback = SDL_GetPerformanceCounter();

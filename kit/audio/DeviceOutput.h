@@ -1,6 +1,7 @@
 // The sound device through SDL's audio subsystem (44.1 kHz stereo float). The frame being heard
 // is extrapolated from the frames delivered and the time of the last callback, less the
-// device's buffer: the block just handed over starts sounding when the callback returns.
+// device's buffer: the block just handed over starts sounding when the callback returns. A render
+// function that throws costs its block (played as silence), never the process.
 #pragma once
 
 #include "kit/audio/AudioOutput.h"

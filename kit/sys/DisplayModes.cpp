@@ -36,7 +36,7 @@ DisplayMode toDisplayMode(const SDL_DisplayMode& mode) {
     DisplayMode out;
     out.width = static_cast<uint32_t>(mode.w);
     out.height = static_cast<uint32_t>(mode.h);
-    out.bitsPerPixel = static_cast<uint32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8u;
+    out.bitsPerPixel = bitsPerPixelOf(mode.format);
     out.refreshRate = static_cast<uint32_t>(mode.refresh_rate);
     return out;
 }
@@ -58,6 +58,15 @@ std::vector<DisplayMode> readDisplayModes() {
 }
 
 } // namespace
+
+uint32_t bitsPerPixelOf(uint32_t sdlFormat) {
+    // Deep colour is a 32-bit desktop to Windows. SDL stores its one deep format (10 bits per channel)
+    // in 4 bytes, and makes a format it does not know of a depth-30 X screen.
+    if (sdlFormat == SDL_PIXELFORMAT_UNKNOWN) {
+        return 32u;
+    }
+    return static_cast<uint32_t>(SDL_BYTESPERPIXEL(sdlFormat)) * 8u;
+}
 
 bool enumDisplaySettings(int modeNum, DisplayMode* out) {
     if (modeNum < 0 || out == nullptr) {

@@ -10,13 +10,18 @@
 
 namespace kit::sys {
 
-// One display mode. Bits per pixel are bytes per pixel x 8, so a 32-bit desktop format reads 32.
+// One display mode. Bits per pixel are bytes per pixel x 8, so a 32-bit desktop format reads 32
+// (see bitsPerPixelOf).
 struct DisplayMode {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t bitsPerPixel = 0;
     uint32_t refreshRate = 0; // Hz; 0 when the display does not say
 };
+
+// Bits per pixel of an SDL pixel format as Windows reports the desktop: bytes per pixel x 8, and
+// 32 for formats with more than 8 bits in a channel or unknown to SDL (a 10-bit screen).
+uint32_t bitsPerPixelOf(uint32_t sdlFormat);
 
 // Mode number modeNum of the first display into *out; false past the end of the list.
 // Mode number 0 reads the display's list afresh; later numbers read that copy, so a scan

@@ -1,6 +1,6 @@
-// Modal error message box with no owner window, the error icon and one OK button.
-// The caption and text are also written to standard error, so that a machine with no
-// display still shows why the program stopped.
+// Modal error message box with no owner window, the error icon, the caption as its title and one
+// OK button (a GTK message dialog). The caption and text are also written to standard error, so
+// that a machine with no display still shows why the program stopped.
 #pragma once
 
 #include <functional>
@@ -10,7 +10,9 @@ namespace kit::sys {
 
 enum MessageBoxFlags : unsigned { MB_ICONERROR = 0x10, MB_TOPMOST = 0x40000 };
 
-// Shows the box and blocks until it is closed; returns at once when no display can show it.
+// Writes "caption: text" to standard error, then shows the box and blocks until the viewer closes
+// it (OK, Enter, Esc or the window manager's close); MB_TOPMOST keeps it above other windows.
+// Returns at once when no display can show it. Call on the main thread.
 void messageBox(const char* text, const char* caption, unsigned flags = MB_ICONERROR);
 
 // Tests take the boxes instead of a person: the handler receives each box in place of the

@@ -1,6 +1,7 @@
 // The layer composite inside the running demo: nothing composed before order 5, the scene and
-// its glow composed from order 5 on, both the same way up, and the framebuffers keeping their
-// setup size after the window grows. The music is pulled by the test to the order it needs.
+// its glow composed from order 5 on, both the same way up, with depth off and blending off after,
+// and the framebuffers keeping their setup size after the window grows; the scanline overlay
+// following the window's new size at once. The music is pulled by the test to the order it needs.
 #include "app/DemoApp.h"
 #include "app/RunDemo.h"
 #include "ds/Music.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace kit;
 
@@ -142,6 +144,96 @@ TEST_F(Composite, AfterTheWindowGrowsTheLayersKeepTheirSizeFromTheTopLeft) {
     EXPECT_GT(inside.r, 150) << "the scene is not drawn from the top-left corner at its own size";
     EXPECT_GT(beyond.b, 150) << "the scene was stretched to the new window";
     EXPECT_LT(beyond.r, 60);
+}
+
+// Whatever depth state the effects leave, the composite and the overlay are drawn with depth off,
+// and the frame ends with blending and depth writes off.
+TEST_F(Composite, DepthIsOffForTheCompositeAndOverlayAndBlendingOffAfter) {
+    glm::u8vec4 glow, scene;
+    GLboolean depthTest = GL_TRUE, depthWrites = GL_TRUE, blending = GL_TRUE;
+    // By way of order 4 row 15, which switches the logo part off.
+    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 0); },
+        [&](int) {
+            paintLayer(gFbo[0], ColorA(0, 0, 0, 1), kTopLeft, ColorA(1, 1, 1, 1));
+            paintLayer(gFbo[1], ColorA(0, 0, 0, 0), kTopLeft, ColorA(0, 1, 0, 1));
+            gl::setMatricesWindow(app::getWindowWidth(), app::getWindowHeight());
+            gl::viewport(0, 0, app::getWindowWidth(), app::getWindowHeight());
+            gl::clear(ColorA(0, 0, 1, 1));
+            // As an effect might leave it: depth tested and written, and nothing passes the test.
+            gl::enableDepthRead();
+            gl::enableDepthWrite();
+            glClearDepth(0.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glClearDepth(1.0);
+        },
+        [&](int frame) {
+            if (frame < 3) { // the music reaches order 5 after the second frame
+                return true;
+            }
+            EXPECT_EQ(ds::getOrder(), 5);
+            glow = windowPixel(16, 12);
+            scene = windowPixel(50, 12);
+            depthTest = glIsEnabled(GL_DEPTH_TEST);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+            blending = glIsEnabled(GL_BLEND);
+            EXPECT_EQ(gl::getErrorCount(), 0);
+            return false;
+        });
+    EXPECT_GT(glow.g, 150) << "the glow was not drawn";
+    EXPECT_LT(scene.b, 60) << "the scene did not replace the window";
+    // Row 12 lies in the overlay's second band: colour B at a quarter over the scene's black.
+    EXPECT_NEAR(scene.r, 16, 2) << "the overlay was not drawn";
+    EXPECT_FALSE(depthTest);
+    EXPECT_FALSE(depthWrites);
+    EXPECT_FALSE(blending);
+}
+
+// The overlay's tint at window row y over an opaque background channel of 0: 4-pixel lines centred
+// on y = 0, 4, 8, ... below the height, colour A (0.15) and B (0.25) in turn at alpha 0.25.
+int overlayRed(int y, int height) {
+    const int line = (y + 2) / 4;
+    if (line * 4 >= height) {
+        return 0;
+    }
+    return static_cast<int>((line % 2 == 0 ? 0.15f : 0.25f) * 0.25f * 255.0f + 0.5f);
+}
+
+using Overlay = Composite;
+
+// The first frame drawn after the window has grown lays the overlay over all of it.
+TEST_F(Overlay, FollowsTheWindowsNewSizeAtOnce) {
+    std::vector<glm::u8vec4> column, row;
+    // Order 4 row 15 switches the logo part off and composes nothing: the overlay lies on the window.
+    run([](int) { return glm::ivec2(4, 15); },
+        [&](int frame) {
+            gl::clear(ColorA(0, 0, 1, 1));
+            if (frame == 2) {
+                SDL_SetWindowSize(static_cast<SDL_Window*>(app::getWindow()->getNative()), 96, 72);
+            }
+        },
+        [&](int frame) {
+            if (app::getWindowWidth() != 96) {
+                if (frame > 20) {
+                    ADD_FAILURE() << "the resize never reached the shell";
+                    return false;
+                }
+                return true;
+            }
+            for (int y = 0; y < 72; ++y) {
+                column.push_back(windowPixel(80, y));
+            }
+            for (int x = 0; x < 96; ++x) {
+                row.push_back(windowPixel(x, 60));
+            }
+            return false;
+        });
+    ASSERT_EQ(column.size(), 72u);
+    for (int y = 0; y < 72; ++y) {
+        EXPECT_NEAR(column[static_cast<size_t>(y)].r, overlayRed(y, 72), 2) << "at (80, " << y << ")";
+    }
+    for (int x = 0; x < 96; ++x) {
+        EXPECT_NEAR(row[static_cast<size_t>(x)].r, overlayRed(60, 72), 2) << "at (" << x << ", 60)";
+    }
 }
 
 } // namespace

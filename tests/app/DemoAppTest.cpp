@@ -1,9 +1,10 @@
 // DemoApp running for real in kit's shell on llvmpipe (SDL's offscreen driver), with the music
-// pulled by the test: the scanline overlay read back from the window, and the three keys sent
-// as SDL key events.
+// pulled by the test: what setup does before the music starts, the scanline overlay read back
+// from the window, the three keys sent as SDL key events, and the frame count while paused.
 #include "app/DemoApp.h"
 #include "app/RunDemo.h"
 #include "ds/Music.h"
+#include "ds/SharedData.h"
 #include "kit/audio/Audio.h"
 #include "kit/gl/gl.h"
 #include "tests/modules/TestModules.h"
@@ -45,6 +46,10 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         kit::audio::setOutputFactory([this] {
+            // The music starts here: what setup has done by now.
+            mSharedDataBeforeMusic =
+                gFbo[0] && gFbo[1] && gBlurQuad && gPointSpriteShader && gEnvMapShader && gSmShader && gRainbowTex;
+            mCursorHiddenBeforeMusic = SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE;
             auto output = std::make_unique<testmod::ScriptedOutput>();
             mOutput = output.get();
             return output;
@@ -63,7 +68,22 @@ protected:
     }
 
     testmod::ScriptedOutput* mOutput = nullptr;
+    bool mSharedDataBeforeMusic = false;
+    bool mCursorHiddenBeforeMusic = false;
 };
+
+TEST_F(DemoAppTest, SetupBuildsTheSharedDataAndHidesTheCursorBeforeTheMusicStarts) {
+    bool cursorShown = true;
+    kit::app::LaunchHooks hooks;
+    hooks.afterFrame = [&](kit::app::App& app) {
+        cursorShown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+        app.quit();
+    };
+    ASSERT_EQ(run(32, 32, hooks), 0);
+    EXPECT_TRUE(mSharedDataBeforeMusic);
+    EXPECT_TRUE(mCursorHiddenBeforeMusic);
+    EXPECT_FALSE(cursorShown);
+}
 
 const glm::vec4 kBackground(0.5f, 0.5f, 0.5f, 1.0f);
 
@@ -186,6 +206,24 @@ TEST_F(DemoAppTest, NothingIsDrawnWhilePaused) {
     for (const glm::u8vec4& p : pixels) {
         ASSERT_NEAR(p.r, 128, 1) << "the paused frame drew something";
     }
+}
+
+TEST_F(DemoAppTest, TheFrameCountAdvancesWhilePaused) {
+    std::vector<uint32_t> pausedFrames;
+    int frames = 0;
+    kit::app::LaunchHooks hooks;
+    hooks.afterFrame = [&](kit::app::App& app) {
+        if (++frames == 2) {
+            pushKey(SDLK_SPACE);
+        } else if (static_cast<DemoApp&>(app).isPaused()) {
+            pausedFrames.push_back(kit::app::getElapsedFrames());
+        }
+        if (pausedFrames.size() == 4 || frames > 100) {
+            app.quit();
+        }
+    };
+    ASSERT_EQ(run(16, 16, hooks), 0);
+    EXPECT_EQ(pausedFrames, (std::vector<uint32_t>{3, 4, 5, 6}));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The whole demo with fixed settings in place of the setup dialog (640 x 480, windowed,
-// 60 frames per second), for running without a person: after the given number of seconds an
-// Esc key event is sent to the window, as a viewer's key press would arrive. Prints the last
-// music position and the frame count on standard output.
+// 60 frames per second), for running without a person: the given number of seconds after the
+// first frame (so a slow setup on a loaded machine does not eat them) an Esc key event is sent
+// to the window, as a viewer's key press would arrive. Prints the last music position and the
+// frame count on standard output.
 #include "app/RunDemo.h"
 #include "ds/Music.h"
 
@@ -16,7 +17,11 @@
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     std::atomic<bool> done{false};
+    std::atomic<bool> playing{false};
     std::thread escape([&] {
+        while (!done && !playing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -31,6 +36,7 @@ int main(int argc, char** argv) {
     int order = 0, row = 0;
     kit::app::LaunchHooks hooks;
     hooks.afterFrame = [&](kit::app::App& app) {
+        playing = true;
         frames = app.getElapsedFrames();
         order = ds::getOrder();
         row = ds::getRow();

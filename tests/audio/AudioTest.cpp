@@ -1,14 +1,24 @@
 // kit::audio: the position reported is the row being heard, exactly, through a pulled output;
 // pausing halts sound and position together; the end keeps the last row; every call is safe in
-// every state; the sound device path opens SDL's chosen driver and fails without one.
+// every state; the sound device path opens SDL's chosen driver and fails without one, and a block
+// whose rendering throws plays as silence without ending the process.
 #include "kit/audio/Audio.h"
+#include "kit/audio/DeviceOutput.h"
 #include "tests/modules/TestModules.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 namespace audio = kit::audio;
 
@@ -247,6 +257,56 @@ TEST(AudioDevice, PlaysThroughTheDummyDriverInRealTime) {
     EXPECT_TRUE(audio::stop());
     EXPECT_TRUE(audio::musicFree(music));
     EXPECT_TRUE(audio::free());
+}
+
+// Every other block throws after writing its samples; the device must play it as silence and go
+// on asking for the next. SDL's disk driver writes what the device plays to a file.
+TEST(AudioDevice, ABlockWhoseRenderingThrowsPlaysAsSilenceAndTheMusicGoesOn) {
+    char dir[] = "/tmp/audio-barrier-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/played.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", path.c_str());
+    std::atomic<int> blocks{0};
+    std::atomic<int> blockFrames{0};
+    {
+        audio::DeviceOutput output;
+        ASSERT_TRUE(output.open(testmod::kRate, [&](float* out, int frames) {
+            std::fill(out, out + 2 * frames, 0.5f);
+            blockFrames = frames;
+            if (blocks++ % 2 == 1) {
+                throw std::runtime_error("render failed");
+            }
+        }));
+        ASSERT_TRUE(output.setRunning(true));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (blocks < 8 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        output.setRunning(false);
+    }
+    ASSERT_GE(blocks, 8) << "the device stopped asking for blocks";
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<float> played(bytes.size() / sizeof(float));
+    std::memcpy(played.data(), bytes.data(), played.size() * sizeof(float));
+    unlink(path.c_str());
+    rmdir(dir);
+
+    // The device plays silence of its own while halted: the rendered blocks start at the first 0.5.
+    const size_t block = 2 * static_cast<size_t>(blockFrames);
+    const size_t first = static_cast<size_t>(std::find(played.begin(), played.end(), 0.5f) - played.begin());
+    ASSERT_LT(first, played.size());
+    for (size_t b = 0; b < 8; ++b) {
+        const float expected = b % 2 == 0 ? 0.5f : 0.0f;
+        const size_t start = first + b * block;
+        ASSERT_LE(start + block, played.size());
+        EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(start),
+                                played.begin() + static_cast<std::ptrdiff_t>(start + block),
+                                [expected](float v) { return v == expected; }))
+            << "block " << b;
+    }
 }
 
 } // namespace

@@ -5,18 +5,13 @@
 #include "app/PrepareSettings.h"
 #include "app/SetupDialog.h"
 
-// GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace dialogtest {
@@ -62,17 +57,6 @@ std::string readAll(int fd) {
     }
     close(fd);
     return text;
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 std::string trim(std::string text) {
@@ -146,32 +130,6 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
-bool xdotool(const std::vector<std::string>& args, std::string* output) {
-    std::vector<char*> argv;
-    std::string program = "xdotool";
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    gchar* out = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    const gboolean spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out,
-                                          nullptr, &status, &error);
-    if (!spawned) {
-        ADD_FAILURE() << "xdotool: " << error->message;
-        g_error_free(error);
-        return false;
-    }
-    if (output != nullptr) {
-        *output = out != nullptr ? out : "";
-    }
-    g_free(out);
-    return g_spawn_check_wait_status(status, nullptr);
-}
-
 void click(GtkWidget* widget) {
     GtkAllocation allocation;
     gtk_widget_get_allocation(widget, &allocation);
@@ -211,14 +169,7 @@ void runPrepareSettings(kit::app::Settings* settings, const std::function<void(G
             return G_SOURCE_REMOVE;
         },
         &job);
-    const guint watchdog = g_timeout_add_seconds(
-        20,
-        [](gpointer) -> gboolean {
-            std::fprintf(stderr, "the setup dialog was still open after 20 s\n");
-            std::fflush(stderr);
-            _exit(98);
-        },
-        nullptr);
+    const guint watchdog = xtools::startWatchdog(20, "the setup dialog");
     sInsidePrepareSettings = true;
     prepareSettings(settings);
     sInsidePrepareSettings = false;
@@ -323,64 +274,6 @@ DriverRun runProgram(const std::string& program, const std::vector<std::string>&
     run.out = readAll(outFd);
     run.err = readAll(errFd);
     return run;
-}
-
-std::string waitForWindow(const std::string& title, int timeoutMs) {
-    std::string pattern = "^";
-    for (char c : title) {
-        if (std::strchr(".[]()*+?^$\\|{}", c) != nullptr) {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    pattern += "$";
-    std::string window;
-    waitFor(
-        [&] {
-            return xdotool({"search", "--onlyvisible", "--name", pattern}, &window) && !trim(window).empty();
-        },
-        timeoutMs);
-    window = trim(window);
-    return window.substr(0, window.find('\n'));
-}
-
-bool hasWindowState(const std::string& window, const char* state) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return false;
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, std::stoul(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False,
-                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
-        data != nullptr) {
-        const Atom wanted = XInternAtom(display, state, False);
-        const long* atoms = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            found = found || static_cast<Atom>(atoms[i]) == wanted;
-        }
-        XFree(data);
-    }
-    XCloseDisplay(display);
-    return found;
-}
-
-void requestClose(const std::string& window) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::stoul(window);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XCloseDisplay(display);
 }
 
 } // namespace dialogtest

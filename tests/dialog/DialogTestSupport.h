@@ -5,6 +5,7 @@
 
 #include "kit/app/Settings.h"
 #include "kit/sys/DisplayModes.h"
+#include "tests/support/XTools.h"
 
 #include <gtk/gtk.h>
 
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace dialogtest {
+
+// The X helpers every window test shares.
+using xtools::hasWindowState;
+using xtools::requestClose;
+using xtools::waitFor;
+using xtools::waitForWindow;
+using xtools::xdotool;
 
 // The setup dialog's toplevel window, or nullptr when none exists.
 GtkWidget* findDialogWindow();
@@ -29,9 +37,6 @@ std::string checkedAspect(GtkWidget* dialog);
 
 // Runs GTK's events until done() holds or timeoutMs passes; returns done().
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-
-// Runs xdotool with these arguments and waits for it; true when it succeeded.
-bool xdotool(const std::vector<std::string>& args, std::string* output = nullptr);
 
 // Moves the pointer to the middle of the widget and clicks the left button.
 void click(GtkWidget* widget);
@@ -64,14 +69,5 @@ DriverRun runDriver(const std::vector<std::string>& args, const std::function<vo
 // The same for any program that opens the dialog, such as the demo itself.
 DriverRun runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::function<void(const std::string& window)>& act, bool withDisplay = true);
-
-// Waits up to timeoutMs for a visible window with exactly this title; its X window id, or "".
-std::string waitForWindow(const std::string& title, int timeoutMs);
-
-// True when the window's _NET_WM_STATE holds the given state, e.g. "_NET_WM_STATE_ABOVE".
-bool hasWindowState(const std::string& window, const char* state);
-
-// Asks the dialog's window to close, as a window manager's close command does.
-void requestClose(const std::string& window);
 
 } // namespace dialogtest

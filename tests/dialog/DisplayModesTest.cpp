@@ -1,5 +1,6 @@
 // kit::sys display modes: the list handed in by a test, and SDL's list on the Xvfb server the
-// test runs under (one 1280 x 1024 mode of a 24-bit depth stored in 32 bits, at 0 Hz).
+// test runs under (one 1280 x 1024 mode at 0 Hz, of a 24-bit depth stored in 32 bits, or of a
+// 30-bit depth that SDL does not know; both read as 32 bits).
 #include "kit/sys/DisplayModes.h"
 
 #include <SDL.h>

@@ -1,8 +1,11 @@
 // kit::sys: the run-time rand replica (the known first values of the generator started at 1,
-// one state per thread) and the message box's words on standard error and to a test handler.
+// one state per thread), the message box's words on standard error and to a test handler, and the
+// bits per pixel that a desktop format reads as.
+#include "kit/sys/DisplayModes.h"
 #include "kit/sys/MessageBox.h"
 #include "kit/sys/Rand.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -59,6 +62,27 @@ TEST(MessageBox, TextAndCaptionGoToStandardErrorAndTheHandler) {
     kit::sys::setMessageBoxHandler(nullptr);
     EXPECT_EQ(seen, std::vector<std::string>{"Error|Can't init demo system!|16"});
     EXPECT_EQ(err, "Error: Can't init demo system!\n");
+}
+
+TEST(DisplayModeBits, DesktopFormatsReadAsWindowsReportsThem) {
+    const struct {
+        uint32_t format;
+        uint32_t bits;
+    } cases[] = {
+        // 24-bit depth stored in 32 bits, with and without alpha
+        {SDL_PIXELFORMAT_RGB888, 32},
+        {SDL_PIXELFORMAT_ARGB8888, 32},
+        // 10 bits per channel, and what SDL makes of a depth-30 X screen
+        {SDL_PIXELFORMAT_ARGB2101010, 32},
+        {SDL_PIXELFORMAT_UNKNOWN, 32},
+        // three bytes packed, and smaller
+        {SDL_PIXELFORMAT_RGB24, 24},
+        {SDL_PIXELFORMAT_RGB565, 16},
+        {SDL_PIXELFORMAT_RGB332, 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kit::sys::bitsPerPixelOf(c.format), c.bits) << SDL_GetPixelFormatName(c.format);
+    }
 }
 
 } // namespace
