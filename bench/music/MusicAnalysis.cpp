@@ -48,13 +48,36 @@ std::vector<StemFacts> renderStems(const std::vector<uint8_t>& module, const Ste
     return out;
 }
 
-void printOrders(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, const SongTimeline& timeline) {
-    std::printf("\nLEVEL AND TONE PER ORDER (rms and peak in dBFS; width = side against mid, dB; bands: share of "
-                "the order's energy, dB)\n");
+// Where a tune is heard: 250 Hz to 4 kHz (bands 2 and 3), above the bass, below the hiss.
+double tuneBand(const OrderEnergy& e) {
+    return e.bands[2] + e.bands[3];
+}
+
+// The pitched channel that stands out most in an order, where tunes are heard: its level there
+// against the rest of the mix.
+std::pair<int, double> tuneOf(const CScoreFacts& facts, const std::vector<StemFacts>& stems, size_t order) {
+    std::pair<int, double> best{-1, -200.0};
+    for (const StemFacts& s : stems) {
+        const OrderEnergy& st = s.stem[order];
+        if (!facts.pitched(s.channel) || st.levelDb() < kSounding)
+            continue;
+        const double level = db(tuneBand(st) / tuneBand(s.rest[order]));
+        if (level > best.second)
+            best = {s.channel, level};
+    }
+    return best;
+}
+
+void printOrders(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, const std::vector<StemFacts>& stems,
+                 const SongTimeline& timeline) {
+    std::printf(
+        "\nLEVEL AND TONE PER ORDER (rms and peak in dBFS; width = side against mid, dB; bands: share of "
+        "the order's energy, dB; tune: the pitched channel standing out most in 250-4k, against the rest of the mix "
+        "there)\n");
     std::printf("order pat  start    rms   peak  width |");
     for (int b = 0; b < kBands; ++b)
         std::printf(" %7s", bandName(b));
-    std::printf("\n");
+    std::printf(" |  tune\n");
     double low = 1e9, high = -1e9;
     int quietest = 0, loudest = 0;
     for (size_t o = 0; o < mix.size(); ++o) {
@@ -66,7 +89,8 @@ void printOrders(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, 
                     seconds(timeline.orderStart[o]), e.levelDb(), db(e.peak * e.peak), db(e.side / e.mid));
         for (double v : e.bands)
             std::printf(" %7.1f", db(v / total));
-        std::printf("\n");
+        const std::pair<int, double> tune = tuneOf(facts, stems, o);
+        std::printf(" | %2d %5.1f\n", tune.first + 1, tune.second);
         if (static_cast<int>(o) >= kMainPart && e.levelDb() < low) {
             low = e.levelDb();
             quietest = static_cast<int>(o);
@@ -245,7 +269,7 @@ int main(int argc, char** argv) {
                     facts.orders(), facts.channels(), seconds(timeline.frames), kRate);
         const std::vector<OrderEnergy> mixEnergy = orderEnergies(mix, nullptr, timeline);
         const std::vector<StemFacts> stems = renderStems(module, mix, timeline, facts.channels());
-        printOrders(facts, mixEnergy, timeline);
+        printOrders(facts, mixEnergy, stems, timeline);
         printRepetition(facts);
         printHarmony(facts);
         printRhythm(facts);
