@@ -338,17 +338,28 @@ SynthResult fm(CParams& p, SynthResult r, CRandom&) {
     return r;
 }
 
-// Turns a whole-sample loop so that it begins at a rising zero crossing, the gentlest one: every
-// note then starts without a click, and the loop stays seamless since it is only rotated.
+// Turns a whole-sample loop so that it begins at a rising zero crossing: every note then starts
+// without a click, and the loop stays seamless since it is only rotated. Of the crossings, the one
+// whose next 10 ms are as loud as the loop on average: a note opens neither in a lull of its
+// beating voices nor on their loudest peak.
 void startAtZeroCrossing(SynthResult& r) {
     const std::vector<double>& d = r.data;
+    const size_t window = std::max<size_t>(1, std::min(d.size(), frameCount(0.01, r.rate)));
+    double mean = 0.0;
+    for (double v : d)
+        mean += v * v / static_cast<double>(d.size());
     size_t best = 0;
-    double bestLevel = 2.0;
+    double bestDistance = -1.0;
     for (size_t i = 0; i < d.size(); ++i) {
-        const double before = d[(i + d.size() - 1) % d.size()];
-        if (before < 0.0 && d[i] >= 0.0 && d[i] - before < bestLevel) {
+        if (!(d[(i + d.size() - 1) % d.size()] < 0.0 && d[i] >= 0.0))
+            continue;
+        double energy = 0.0;
+        for (size_t k = 0; k < window; ++k)
+            energy += d[(i + k) % d.size()] * d[(i + k) % d.size()] / static_cast<double>(window);
+        const double distance = energy > mean ? energy - mean : mean - energy;
+        if (bestDistance < 0.0 || distance < bestDistance) {
             best = i;
-            bestLevel = d[i] - before;
+            bestDistance = distance;
         }
     }
     std::rotate(r.data.begin(), r.data.begin() + static_cast<long>(best), r.data.end());
