@@ -352,40 +352,47 @@ void CVoiceRenderer::hits(const std::vector<std::string>& tokens, bool repeat) {
         }
 }
 
-// Notes on one channel, or chords voiced over the channel group.
-void CVoiceRenderer::sequence(const std::vector<std::string>& words, bool repeat, bool chords) {
-    if (!chords)
-        single();
+// Calls `visit` with every token of the line, its row and its span in rows, tiling the line over
+// the pattern when it repeats.
+void CVoiceRenderer::walk(const std::vector<std::string>& words, bool repeat, const TokenVisit& visit) const {
     std::vector<VoiceToken> tokens;
     int length = 0;
     for (const std::string& w : words) {
         tokens.push_back(parseVoiceToken(w));
         length += tokens.back().length * mStep;
     }
-    const int low = harmony::parseNote(mOptions.text("low", "C3"));
-    std::vector<int> voicing;
     for (int start : starts(length, repeat)) {
         int row = start;
         for (const VoiceToken& t : tokens) {
-            const int span = t.length * mStep;
-            xm::Cell c;
-            if (control(t.body, c)) {
-                const bool slide = t.body == ">" || t.body == "<";
-                for (int k = 0; k < (slide ? span : 1) && row + k < mPattern.rows; ++k)
-                    for (int ch : mChannels)
-                        emit(row + k, ch, c);
-                if (t.body[0] == '^')
-                    std::fill(mHeld.begin(), mHeld.end(), 0);
-            } else if (chords) {
-                voicing = voice(harmony::chordTones(t.body), low, voicing);
-                for (size_t i = 0; i < mChannels.size(); ++i)
-                    play(row, i, voicing[i], t, span, true);
-            } else {
-                play(row, 0, harmony::parseNote(t.body), t, span, false);
-            }
-            row += span;
+            visit(row, t, t.length * mStep);
+            row += t.length * mStep;
         }
     }
+}
+
+// Notes on one channel, or chords voiced over the channel group.
+void CVoiceRenderer::sequence(const std::vector<std::string>& words, bool repeat, bool chords) {
+    if (!chords)
+        single();
+    const int low = harmony::parseNote(mOptions.text("low", "C3"));
+    std::vector<int> voicing;
+    walk(words, repeat, [&](int row, const VoiceToken& t, int span) {
+        xm::Cell c;
+        if (control(t.body, c)) {
+            const bool slide = t.body == ">" || t.body == "<";
+            for (int k = 0; k < (slide ? span : 1) && row + k < mPattern.rows; ++k)
+                for (int ch : mChannels)
+                    emit(row + k, ch, c);
+            if (t.body[0] == '^')
+                std::fill(mHeld.begin(), mHeld.end(), 0);
+        } else if (chords) {
+            voicing = voice(harmony::chordTones(t.body), low, voicing);
+            for (size_t i = 0; i < mChannels.size(); ++i)
+                play(row, i, voicing[i], t, span, true);
+        } else {
+            play(row, 0, harmony::parseNote(t.body), t, span, false);
+        }
+    });
 }
 
 // One note of the line on its `voice`-th channel. A note after a held one on a held instrument
@@ -472,40 +479,29 @@ void CVoiceRenderer::arp(const std::vector<std::string>& words, bool repeat) {
         volumes.push_back(parseInteger(s));
     if (rate < 1 || shape.empty() || volumes.empty())
         throw std::invalid_argument("arp needs rate >= 1 and a shape");
-    std::vector<VoiceToken> tokens;
-    int length = 0;
-    for (const std::string& w : words) {
-        tokens.push_back(parseVoiceToken(w));
-        length += tokens.back().length * mStep;
-    }
     int counter = 0;
-    for (int start : starts(length, repeat)) {
-        int row = start;
-        for (const VoiceToken& t : tokens) {
-            const int span = t.length * mStep;
-            xm::Cell c;
-            if (control(t.body, c)) {
-                emit(row, mChannels[0], c);
-            } else {
-                const std::vector<int> tones = harmony::chordTones(t.body);
-                // The chord's tones in rising order from `low`, as far up as the shape reaches.
-                std::vector<int> ladder;
-                for (int note = low; note <= 96 && ladder.size() < 32; ++note)
-                    if (std::find(tones.begin(), tones.end(), (note - 1) % 12) != tones.end())
-                        ladder.push_back(note);
-                for (int k = 0; k < span && row + k < mPattern.rows; k += rate, ++counter) {
-                    const int index = shape[static_cast<size_t>(counter) % shape.size()];
-                    if (index < 0 || index >= static_cast<int>(ladder.size()))
-                        throw std::invalid_argument("arp shape index " + std::to_string(index) + " out of reach");
-                    const int volume = volumes[static_cast<size_t>(counter) % volumes.size()];
-                    xm::Cell n = strikeCell(ladder[static_cast<size_t>(index)], volume);
-                    placePan(0, n);
-                    emit(row + k, mChannels[0], n);
-                }
-            }
-            row += span;
+    walk(words, repeat, [&](int row, const VoiceToken& t, int span) {
+        xm::Cell c;
+        if (control(t.body, c)) {
+            emit(row, mChannels[0], c);
+            return;
         }
-    }
+        const std::vector<int> tones = harmony::chordTones(t.body);
+        // The chord's tones in rising order from `low`, as far up as the shape reaches.
+        std::vector<int> ladder;
+        for (int note = low; note <= 96 && ladder.size() < 32; ++note)
+            if (std::find(tones.begin(), tones.end(), (note - 1) % 12) != tones.end())
+                ladder.push_back(note);
+        for (int k = 0; k < span && row + k < mPattern.rows; k += rate, ++counter) {
+            const int index = shape[static_cast<size_t>(counter) % shape.size()];
+            if (index < 0 || index >= static_cast<int>(ladder.size()))
+                throw std::invalid_argument("arp shape index " + std::to_string(index) + " out of reach");
+            const int volume = volumes[static_cast<size_t>(counter) % volumes.size()];
+            xm::Cell n = strikeCell(ladder[static_cast<size_t>(index)], volume);
+            placePan(0, n);
+            emit(row + k, mChannels[0], n);
+        }
+    });
 }
 
 } // namespace composer

@@ -11,6 +11,7 @@
 #include "tools/composer/PatternSpec.h"
 #include "tools/composer/VoiceOptions.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ private:
 
     void readPans();
     void readEchoes(const CChannelTable& channels);
+    using TokenVisit = std::function<void(int row, const VoiceToken& token, int span)>;
+    void walk(const std::vector<std::string>& words, bool repeat, const TokenVisit& visit) const;
     void hits(const std::vector<std::string>& tokens, bool repeat);
     void sequence(const std::vector<std::string>& words, bool repeat, bool chords);
     void arp(const std::vector<std::string>& words, bool repeat);
