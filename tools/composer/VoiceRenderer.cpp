@@ -82,7 +82,7 @@ CVoiceRenderer::CVoiceRenderer(const VoiceSpec& v, const PatternSpec& pattern, c
     mFade = mOptions.integer("fade", 2);
     mGlide = mOptions.hexByte("porta", 0x20);
     mAccent = mOptions.integer("accent", 0);
-    mVibrato = mOptions.hexByte("vibrato", 0x42);
+    mVibrato = mOptions.hexByte("vibrato", 0x62);
     mFall = mOptions.hexByte("fall", 0x08);
     mLegato = mOptions.integer("legato", 0) != 0;
     if (mStep < 1 || mVolume < 0 || mVolume > 64 || mFade < 1 || mFade > 15 || mAccent < 0 || mAccent > 32)

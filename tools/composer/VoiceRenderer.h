@@ -75,7 +75,7 @@ private:
     const InstrumentInfo& mInstrument;
     std::vector<int> mChannels;
     int mStep = 1, mVolume = 48, mFade = 2, mGlide = 0x20, mAccent = 0;
-    int mVibrato = 0x42, mFall = 0x08;
+    int mVibrato = 0x62, mFall = 0x08;
     bool mLegato = false;
     std::vector<int> mPans; // per channel of the line, -1 for none
     std::vector<bool> mPanPlaced;
