@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -198,7 +199,7 @@ void printMix(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, con
             sum += st.sum;
             frames += st.frames;
         }
-        highShare.push_back({high / highMix, s.channel});
+        highShare.push_back({highMix > 0.0 ? high / highMix : 0.0, s.channel});
         if (orders == 0)
             continue;
         const double dc = sum / frames;
@@ -264,6 +265,8 @@ int main(int argc, char** argv) {
     try {
         SongTimeline timeline;
         const Stereo mix = renderMix(module, timeline);
+        if (std::all_of(mix.begin(), mix.end(), [](float v) { return v == 0.0f; }))
+            throw std::runtime_error("it plays no sound at all: a damaged or empty module, nothing to measure");
         const CScoreFacts facts(module, timeline);
         std::printf("%s: %zu bytes, %d orders, %d channels, %.2f s rendered at %d Hz\n", path.c_str(), module.size(),
                     facts.orders(), facts.channels(), seconds(timeline.frames), kRate);

@@ -4,6 +4,7 @@
 
 #include "tools/composer/PatternGrid.h"
 #include "tools/composer/TextFile.h"
+#include "tools/composer/VoiceOptions.h"
 #include "tools/composer/VoiceRenderer.h"
 
 #include <algorithm>

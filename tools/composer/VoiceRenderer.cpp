@@ -1,9 +1,9 @@
 // See VoiceRenderer.h. The notation, per voice line:
 //   hits:   a character grid, one character per `step` rows: x hit, X accent, o ghost, 1-9 level,
 //           ^ key off, . rest; spaces and | are for the eye.
-//   notes:  tokens D4 Bb3 . ^ > < ^> (release and fade), each `step` rows, with suffixes :n (lasts n steps), @v (volume
-//           0..64), ~ (glide to the note), ! (strike afresh), +n (n ticks late), v (vibrato over
-//           the second half), \ (fall away over the last quarter).
+//   notes:  tokens D4 Bb3 . ^ > < ^> (release and fade), each `step` rows, with suffixes :n (lasts
+//           n steps), @v (volume 0..64), ~ (glide to the note), ! (strike afresh), +n (n ticks
+//           late), v (vibrato over the second half), \ (fall away over the last quarter).
 //   chords: chord symbols (Dm Bb Fmaj7 ...) voiced over the target's channel group; on a held
 //           instrument the tones that stay are tied and the others move without a new attack.
 //   arp:    chord symbols broken into single notes every `rate` rows, following `shape`.
@@ -88,7 +88,7 @@ CVoiceRenderer::CVoiceRenderer(const VoiceSpec& v, const PatternSpec& pattern, c
     if (mStep < 1 || mVolume < 0 || mVolume > 64 || mFade < 1 || mFade > 15 || mAccent < 0 || mAccent > 32)
         throw std::invalid_argument("step >= 1, vol 0..64, fade 1..15, accent 0..32");
     if (mLegato && !mInstrument.sustained)
-        throw std::invalid_argument("legato needs a held instrument; " + mInstrument.name + " does not loop");
+        throw std::invalid_argument("legato needs a held instrument; " + mInstrument.name + " does not hold its notes");
     readEchoes(channels);
 }
 
