@@ -140,6 +140,28 @@ TEST_F(MusicModule, SpeedsTemposAndTimesMatchTheSpans) {
     EXPECT_NEAR(end, 183.3, kTolerance);
 }
 
+// A looped sample that does not start at a rising zero crossing clicks on every note; a sample
+// whose mean is off zero pushes the mix off centre and thumps where it starts and stops.
+TEST_F(MusicModule, SamplesStartTheirLoopsAtAZeroCrossingAndCarryNoDc) {
+    for (const xmtest::ReadInstrument& ins : sModule->instruments)
+        for (const xmtest::ReadSample& s : ins.samples) {
+            const uint32_t frameBytes = s.sixteenBit() ? 2 : 1;
+            const bool looped = (s.type & 3) != 0 && s.loopLengthBytes > 0;
+            const size_t end = looped ? (s.loopStartBytes + s.loopLengthBytes) / frameBytes : s.frames.size();
+            ASSERT_LE(end, s.frames.size()) << ins.name;
+            double sum = 0.0;
+            for (size_t i = 0; i < end; ++i)
+                sum += s.frames[i];
+            EXPECT_LT(std::fabs(sum / (32768.0 * static_cast<double>(end))), 0.005)
+                << ins.name.c_str() << " carries DC";
+            if (looped) {
+                EXPECT_EQ(s.loopStartBytes, 0u) << ins.name;
+                EXPECT_TRUE(s.frames[end - 1] < 0 && s.frames[0] >= 0)
+                    << ins.name.c_str() << " starts its loop at " << s.frames[0] << " after " << s.frames[end - 1];
+            }
+        }
+}
+
 // Plays the module once through libopenmpt at 44100 Hz stereo, noting where each row starts.
 class MusicPlayback : public ::testing::Test {
 protected:
