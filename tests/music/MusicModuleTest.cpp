@@ -140,6 +140,28 @@ TEST_F(MusicModule, SpeedsTemposAndTimesMatchTheSpans) {
     EXPECT_NEAR(end, 183.3, kTolerance);
 }
 
+// A looped sample that does not start at a rising zero crossing clicks on every note; a sample
+// whose mean is off zero pushes the mix off centre and thumps where it starts and stops.
+TEST_F(MusicModule, SamplesStartTheirLoopsAtAZeroCrossingAndCarryNoDc) {
+    for (const xmtest::ReadInstrument& ins : sModule->instruments)
+        for (const xmtest::ReadSample& s : ins.samples) {
+            const uint32_t frameBytes = s.sixteenBit() ? 2 : 1;
+            const bool looped = (s.type & 3) != 0 && s.loopLengthBytes > 0;
+            const size_t end = looped ? (s.loopStartBytes + s.loopLengthBytes) / frameBytes : s.frames.size();
+            ASSERT_LE(end, s.frames.size()) << ins.name;
+            double sum = 0.0;
+            for (size_t i = 0; i < end; ++i)
+                sum += s.frames[i];
+            EXPECT_LT(std::fabs(sum / (32768.0 * static_cast<double>(end))), 0.005)
+                << ins.name.c_str() << " carries DC";
+            if (looped) {
+                EXPECT_EQ(s.loopStartBytes, 0u) << ins.name;
+                EXPECT_TRUE(s.frames[end - 1] < 0 && s.frames[0] >= 0)
+                    << ins.name.c_str() << " starts its loop at " << s.frames[0] << " after " << s.frames[end - 1];
+            }
+        }
+}
+
 // Plays the module once through libopenmpt at 44100 Hz stereo, noting where each row starts.
 class MusicPlayback : public ::testing::Test {
 protected:
@@ -320,7 +342,15 @@ TEST(Composer, RefusesBrokenScoresNamingThePlace) {
         const char* message;
     };
     const Case cases[] = {
-        {"a note outside the key", "patterns/06-themeA.txt", "A4:3 D5:3", "A4:3 C#5:3", "06-themeA.txt:"},
+        {"a note outside the key", "patterns/06-themeA.txt", "A4:2 D5:2", "A4:2 C#5:2", "06-themeA.txt:"},
+        {"a note outside what a harmonic-minor line allows", "patterns/11-climaxB.txt", "E5:8v C#5:4", "E5:8v Eb5:4",
+         "D#5 is not in D minor harmonic"},
+        {"a held sound whose envelope starts from silence", "instruments.txt", "envelope 0:64 sustain=0",
+         "envelope 0:0 1:64 sustain=1", "SubBass holds its notes, so its envelope must start above 0"},
+        {"a note delay as long as its row", "patterns/10-climaxA.txt", "E5:2+2", "E5:2+4",
+         "a delay of 4 ticks on row 60 never plays"},
+        {"a held note left hanging through the next order", "patterns/09-riffB.txt", "G5:6v\\ ^:2", "G5:8v\\",
+         "order 11 (pattern riffA): channel lead still holds a note"},
         {"an unknown instrument", "patterns/05-drop.txt", "Kick     hits", "Kik      hits", "no instrument named"},
         {"a misspelt synth parameter", "instruments.txt", "click=0.45", "clik=0.45", "unknown parameter 'clik'"},
         {"an order naming no pattern", "song.txt", "    build\n    return", "    bild\n    return", "'bild'"},

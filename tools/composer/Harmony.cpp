@@ -98,9 +98,32 @@ Key parseKey(const std::string& tonic, const std::string& mode) {
         throw std::invalid_argument("key mode '" + mode + "' (minor or major)");
     Key key;
     key.name = tonic + " " + mode;
+    key.tonic = pc;
+    key.minor = mode == "minor";
     for (int s : steps)
         key.scale.push_back((pc + s) % 12);
     return key;
+}
+
+Key widenKey(const Key& key, const std::string& scale) {
+    if (scale == "key")
+        return key;
+    Key wide = key;
+    if (scale == "chromatic") {
+        wide.name = "the chromatic scale";
+        wide.scale = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        return wide;
+    }
+    if (scale != "harmonic" && scale != "melodic")
+        throw std::invalid_argument("scale=" + scale + " (key, harmonic, melodic or chromatic)");
+    if (!key.minor)
+        throw std::invalid_argument("scale=" + scale + " raises the 6th or 7th of a minor key; " + key.name +
+                                    " is major");
+    wide.name = key.name + " " + scale;
+    wide.scale.push_back((key.tonic + 11) % 12);
+    if (scale == "melodic")
+        wide.scale.push_back((key.tonic + 9) % 12);
+    return wide;
 }
 
 } // namespace composer::harmony

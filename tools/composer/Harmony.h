@@ -20,10 +20,16 @@ std::vector<int> chordTones(const std::string& symbol);
 // A key: tonic pitch class and the pitch classes of its scale.
 struct Key {
     std::string name;
+    int tonic = 0;
+    bool minor = false;
     std::vector<int> scale;
     bool contains(int note) const;
 };
 // "D minor", "F major" ...; natural minor for "minor".
 Key parseKey(const std::string& tonic, const std::string& mode);
+// The notes a line may use in `key`: "key" (its scale), "harmonic" (a minor key with its raised
+// 7th added: C# in D minor), "melodic" (raised 6th and 7th added: B and C#) or "chromatic" (all).
+// Throws std::invalid_argument for another name, or harmonic or melodic in a major key.
+Key widenKey(const Key& key, const std::string& scale);
 
 } // namespace composer::harmony

@@ -110,6 +110,17 @@ void finish(const CTextFile& file, Pending& p, std::vector<InstrumentInfo>& out)
         s.loopLength = r.loopLength;
     }
     p.info.pitched = r.pitch > 0.0;
+    // A looped sample holds its note until it is released, unless its envelope dies away by itself.
+    const xm::Envelope& env = p.info.xm.volumeEnvelope;
+    const bool envelope = (env.flags & 1) != 0;
+    const bool diesAway = envelope && !(env.flags & 2) && env.points.back().y == 0;
+    p.info.sustained = r.loopLength > 0 && !diesAway;
+    // A held sound that starts from silence leaves a gap at every new note: the envelope restarts at
+    // level 0 and the old note is already gone.
+    if (p.info.sustained && envelope && env.points.front().y == 0)
+        file.fail(*p.line,
+                  "instrument " + p.info.name +
+                      " holds its notes, so its envelope must start above 0 (a new note would start from silence)");
     if (p.info.defaultNote == 0)
         p.info.defaultNote = 49;
     tune(s, r, p.info.defaultNote);

@@ -16,7 +16,8 @@ struct InstrumentInfo {
     int number = 0;      // XM instrument number, 1-based, in file order
     int defaultNote = 0; // what a hit plays
     bool pitched = false;
-    bool fill = false; // takes the silent tail that brings the module to its exact size
+    bool sustained = false; // the note holds until it is released (a looped sample that does not die away)
+    bool fill = false;      // takes the silent tail that brings the module to its exact size
     xm::Instrument xm;
 };
 

@@ -82,6 +82,7 @@ xm::Module CSong::compose() const {
             static_cast<uint8_t>(std::find(mPatternNames.begin(), mPatternNames.end(), o) - mPatternNames.begin()));
     for (const InstrumentInfo& i : mBank->instruments())
         m.instruments.push_back(i.xm);
+    checkHeldNotes(m);
 
     size_t written = 0;
     try {
@@ -92,6 +93,31 @@ xm::Module CSong::compose() const {
                          std::to_string(mSize) + ": " + e.what());
     }
     return m;
+}
+
+// A held (looped) note rings until something releases it: a pattern that leaves a channel holding
+// a note untouched would let that note hang all through it.
+void CSong::checkHeldNotes(const xm::Module& m) const {
+    std::vector<bool> held(static_cast<size_t>(m.channels), false);
+    for (size_t o = 0; o < m.orders.size(); ++o) {
+        const xm::Pattern& p = m.patterns[m.orders[o]];
+        for (int c = 0; c < m.channels; ++c) {
+            const size_t ch = static_cast<size_t>(c);
+            bool touched = false;
+            for (int r = 0; r < p.rows; ++r) {
+                const xm::Cell& cell = p.at(r, c);
+                if (cell.note == xm::kKeyOff)
+                    held[ch] = false;
+                else if (cell.note != 0 && cell.instrument != 0)
+                    held[ch] = mBank->instruments().at(static_cast<size_t>(cell.instrument - 1)).sustained;
+                touched = touched || !cell.empty();
+            }
+            if (!touched && held[ch])
+                throw ScoreError("order " + std::to_string(o) + " (pattern " + mOrder[o] + "): channel " +
+                                 mChannels[ch] +
+                                 " still holds a note from the order before, and nothing here plays or releases it");
+        }
+    }
 }
 
 } // namespace composer

@@ -25,6 +25,8 @@ public:
     size_t size() const { return mSize; }
 
 private:
+    void checkHeldNotes(const xm::Module& module) const;
+
     std::string mTitle, mTracker;
     size_t mSize = 0;
     harmony::Key mKey;

@@ -101,7 +101,9 @@ SynthResult snare(CParams& p, SynthResult r, CRandom& rng) {
     const double toneDecay = p.number("tonedecay", 0.05), toneLevel = p.number("tonelevel", 0.7);
     const double noiseDecay = p.number("noisedecay", 0.15), noiseLevel = p.number("noiselevel", 1.0);
     const double drop = p.number("drop", 1.4), drive = p.number("drive", 1.5);
-    COnePole lowCut(p.number("lowcut", 900), r.rate), highCut(p.number("highcut", 9000), r.rate);
+    COnePole lowCut(p.number("lowcut", 900), r.rate);
+    CSvf highCut; // two poles: the noise's top end is what makes a snare hiss
+    highCut.set(p.number("highcut", 9000), 0.7, r.rate);
     double ph1 = 0.0, ph2 = 0.0;
     for (size_t i = 0; i < r.data.size(); ++i) {
         const double t = i / r.rate;
@@ -296,8 +298,12 @@ SynthResult pluck(CParams& p, SynthResult r, CRandom& rng) {
         throw std::invalid_argument("period must be at least 2 frames");
     std::vector<double> line(static_cast<size_t>(period));
     COnePole excite(bright, r.rate);
+    double mean = 0.0;
     for (double& v : line)
-        v = excite.low(rng.bipolar());
+        mean += (v = excite.low(rng.bipolar())) / period;
+    // The loop keeps whatever DC the burst has for as long as the string rings: start without any.
+    for (double& v : line)
+        v -= mean;
     double last = 0.0;
     size_t pos = 0;
     for (double& out : r.data) {
@@ -330,6 +336,33 @@ SynthResult fm(CParams& p, SynthResult r, CRandom&) {
     }
     r.pitch = pitch;
     return r;
+}
+
+// Turns a whole-sample loop so that it begins at a rising zero crossing: every note then starts
+// without a click, and the loop stays seamless since it is only rotated. Of the crossings, the one
+// whose next 10 ms are as loud as the loop on average: a note opens neither in a lull of its
+// beating voices nor on their loudest peak.
+void startAtZeroCrossing(SynthResult& r) {
+    const std::vector<double>& d = r.data;
+    const size_t window = std::max<size_t>(1, std::min(d.size(), frameCount(0.01, r.rate)));
+    double mean = 0.0;
+    for (double v : d)
+        mean += v * v / static_cast<double>(d.size());
+    size_t best = 0;
+    double bestDistance = -1.0;
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (!(d[(i + d.size() - 1) % d.size()] < 0.0 && d[i] >= 0.0))
+            continue;
+        double energy = 0.0;
+        for (size_t k = 0; k < window; ++k)
+            energy += d[(i + k) % d.size()] * d[(i + k) % d.size()] / static_cast<double>(window);
+        const double distance = energy > mean ? energy - mean : mean - energy;
+        if (bestDistance < 0.0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    std::rotate(r.data.begin(), r.data.begin() + static_cast<long>(best), r.data.end());
 }
 
 // A small Schroeder reverb (four damped combs, two all-passes) mixed in for one-shots.
@@ -398,6 +431,10 @@ SynthResult synthesize(const std::string& kind, CParams& p) {
         throw std::invalid_argument("unknown synth kind '" + kind + "'");
 
     const bool looped = r.loopLength > 0;
+    if (looped && (r.loopStart != 0 || r.loopLength != r.data.size()))
+        throw std::invalid_argument("a loop covers the whole sample");
+    if (looped)
+        startAtZeroCrossing(r);
     const double reverb = p.number("reverb", 0.0);
     if (reverb > 0.0) {
         if (looped)

@@ -6,6 +6,18 @@
 
 namespace composer {
 
+namespace {
+
+// A comment begins with a '#' that starts a word, so sharps (C#4, F#m) stay notes.
+size_t commentStart(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '#' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t'))
+            return i;
+    return text.size();
+}
+
+} // namespace
+
 CTextFile::CTextFile(const std::string& path) : mPath(path) {
     std::ifstream in(path);
     if (!in)
@@ -14,9 +26,7 @@ CTextFile::CTextFile(const std::string& path) : mPath(path) {
     int number = 0;
     while (std::getline(in, text)) {
         ++number;
-        const size_t hash = text.find('#');
-        if (hash != std::string::npos)
-            text.erase(hash);
+        text.erase(commentStart(text));
         TextLine line;
         line.number = number;
         line.indented = !text.empty() && (text[0] == ' ' || text[0] == '\t');

@@ -1,6 +1,6 @@
-// Line reader for the score and instrument files: strips '#' comments, remembers each line's
-// number and whether it was indented (a continuation), and formats errors as "file:line: message".
-// It knows nothing of the notation itself.
+// Line reader for the score and instrument files: strips comments (from a '#' that starts a word,
+// so C#4 stays a note), remembers each line's number and whether it was indented (a continuation),
+// and formats errors as "file:line: message". It knows nothing of the notation itself.
 #pragma once
 
 #include <stdexcept>

@@ -33,7 +33,7 @@ void printTimeline(const xm::Module& m) {
     std::printf("song ends       %7.3f s\n", t);
 }
 
-// Where the bytes go: pattern data and each instrument's sample data.
+// Where the bytes go: pattern data and each instrument's sample data, with the sample's DC offset.
 void printSizes(const xm::Module& m) {
     size_t patterns = 0;
     for (const xm::Pattern& p : m.patterns) {
@@ -45,8 +45,13 @@ void printSizes(const xm::Module& m) {
     }
     std::printf("pattern data   %7zu bytes\n", patterns);
     for (const xm::Instrument& i : m.instruments)
-        for (const xm::Sample& s : i.samples)
-            std::printf("%-14s %7zu bytes\n", i.name.c_str(), s.data.size() * (s.sixteenBit ? 2 : 1));
+        for (const xm::Sample& s : i.samples) {
+            double sum = 0.0;
+            for (int16_t v : s.data)
+                sum += v;
+            std::printf("%-14s %7zu bytes  DC %+.4f\n", i.name.c_str(), s.data.size() * (s.sixteenBit ? 2 : 1),
+                        s.data.empty() ? 0.0 : sum / (32768.0 * static_cast<double>(s.data.size())));
+        }
 }
 
 } // namespace

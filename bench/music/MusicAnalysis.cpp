@@ -1,0 +1,286 @@
+// music_analysis [module.xm]: renders the module (the demo's own by default) through libopenmpt,
+// the whole mix and every channel alone, and prints what makes music feel alive or mechanical:
+// level and tone of each order, repetition, harmony, rhythm, expression, the mix (presence of
+// each voice, stereo, top end, DC, the ending) and what happens at note changes on held notes.
+// It judges nothing: the figures are for people to compare. Exit code 1 when the module cannot be
+// read.
+#include "bench/music/ScoreFacts.h"
+#include "bench/music/SongRender.h"
+#include "bench/music/StemFacts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace music;
+
+constexpr double kSounding = -60.0; // dBFS: a stem quieter than this in an order is not playing there
+constexpr int kMainPart = 5;        // the order of the drop
+
+double db(double ratio) {
+    return ratio > 1e-20 ? 10.0 * std::log10(ratio) : -200.0;
+}
+
+double seconds(size_t frames) {
+    return static_cast<double>(frames) / kRate;
+}
+
+std::vector<StemFacts> renderStems(const std::vector<uint8_t>& module, const Stereo& mix, const SongTimeline& timeline,
+                                   int channels) {
+    std::vector<StemFacts> out(static_cast<size_t>(channels));
+    std::atomic<int> next{0};
+    const auto work = [&]() {
+        for (int c = next++; c < channels; c = next++)
+            out[static_cast<size_t>(c)] = analyseStem(mix, renderSolo(module, c, timeline.frames), timeline, c);
+    };
+    std::vector<std::thread> threads;
+    const unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned i = 0; i < count; ++i)
+        threads.emplace_back(work);
+    for (std::thread& t : threads)
+        t.join();
+    return out;
+}
+
+// Where a tune is heard: 250 Hz to 4 kHz (bands 2 and 3), above the bass, below the hiss.
+double tuneBand(const OrderEnergy& e) {
+    return e.bands[2] + e.bands[3];
+}
+
+// The pitched channel that stands out most in an order, where tunes are heard: its level there
+// against the rest of the mix.
+std::pair<int, double> tuneOf(const CScoreFacts& facts, const std::vector<StemFacts>& stems, size_t order) {
+    std::pair<int, double> best{-1, -200.0};
+    for (const StemFacts& s : stems) {
+        const OrderEnergy& st = s.stem[order];
+        if (!facts.pitched(s.channel) || st.levelDb() < kSounding)
+            continue;
+        const double level = db(tuneBand(st) / tuneBand(s.rest[order]));
+        if (level > best.second)
+            best = {s.channel, level};
+    }
+    return best;
+}
+
+void printOrders(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, const std::vector<StemFacts>& stems,
+                 const SongTimeline& timeline) {
+    std::printf(
+        "\nLEVEL AND TONE PER ORDER (rms and peak in dBFS; width = side against mid, dB; bands: share of "
+        "the order's energy, dB; tune: the pitched channel standing out most in 250-4k, against the rest of the mix "
+        "there)\n");
+    std::printf("order pat  start    rms   peak  width |");
+    for (int b = 0; b < kBands; ++b)
+        std::printf(" %7s", bandName(b));
+    std::printf(" |  tune\n");
+    double low = 1e9, high = -1e9;
+    int quietest = 0, loudest = 0;
+    for (size_t o = 0; o < mix.size(); ++o) {
+        const OrderEnergy& e = mix[o];
+        double total = 0.0;
+        for (double v : e.bands)
+            total += v;
+        std::printf("%5zu %3d %6.1f %6.1f %6.1f %6.1f |", o, facts.patternOf(static_cast<int>(o)),
+                    seconds(timeline.orderStart[o]), e.levelDb(), db(e.peak * e.peak), db(e.side / e.mid));
+        for (double v : e.bands)
+            std::printf(" %7.1f", db(v / total));
+        const std::pair<int, double> tune = tuneOf(facts, stems, o);
+        std::printf(" | %2d %5.1f\n", tune.first + 1, tune.second);
+        if (static_cast<int>(o) >= kMainPart && e.levelDb() < low) {
+            low = e.levelDb();
+            quietest = static_cast<int>(o);
+        }
+        if (static_cast<int>(o) >= kMainPart && e.levelDb() > high) {
+            high = e.levelDb();
+            loudest = static_cast<int>(o);
+        }
+    }
+    std::printf("main part (orders %d on): levels span %.1f dB, quietest order %d (%.1f), loudest order %d (%.1f)\n",
+                kMainPart, high - low, quietest, low, loudest, high);
+}
+
+void printRepetition(const CScoreFacts& facts) {
+    int count = 0, run = 0, runStart = 0;
+    double secs = 0.0, share = 0.0;
+    facts.replays(count, secs, share, run, runStart);
+    std::printf("\nREPETITION\n");
+    std::printf("orders replaying an earlier pattern: %d, %.1f s = %.1f %% of the running time; longest run of "
+                "replayed orders: %d (from order %d)\n",
+                count, secs, 100.0 * share, run, runStart);
+    std::printf("melodic phrases of 6 notes or more heard in several orders (rows and intervals exact):\n");
+    const std::vector<Phrase> phrases = facts.returningPhrases(6);
+    for (size_t i = 0; i < phrases.size() && i < 8; ++i) {
+        const Phrase& p = phrases[i];
+        std::printf("  %2zu orders, %2d notes, first on channel %2d: orders", p.orders.size(), p.notes,
+                    p.firstChannel + 1);
+        for (int o : p.orders)
+            std::printf(" %d", o);
+        std::printf("\n");
+    }
+}
+
+void printHarmony(const CScoreFacts& facts) {
+    static const char* const kNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+    std::printf("\nHARMONY\nnote strikes per pitch class:");
+    const std::vector<int> pcs = facts.pitchClasses();
+    for (int i = 0; i < 12; ++i)
+        std::printf(" %s %d", kNames[i], pcs[static_cast<size_t>(i)]);
+    std::printf("\nchord of each bar (the likeliest triad over all pitched voices, bass weighted):\n ");
+    const std::vector<std::string> chords = facts.barChords();
+    for (size_t i = 0; i < chords.size(); ++i)
+        std::printf("%s%s", chords[i].c_str(), (i + 1) % 16 == 0 ? "\n " : " ");
+    const std::vector<Progression> progressions = facts.progressions();
+    int bars = 0;
+    for (const Progression& p : progressions)
+        bars += p.bars;
+    std::printf("\nprogressions of an order, by bars:");
+    for (size_t i = 0; i < progressions.size() && i < 6; ++i)
+        std::printf(" [%s] %.0f %%", progressions[i].chords.c_str(), 100.0 * progressions[i].bars / bars);
+    if (progressions.size() >= 2)
+        std::printf("\nthe two commonest progressions make up %.0f %% of the bars; %zu different progressions\n",
+                    100.0 * (progressions[0].bars + progressions[1].bars) / bars, progressions.size());
+}
+
+void printRhythm(const CScoreFacts& facts) {
+    std::printf("\nRHYTHM AND DYNAMICS (pitched channels; a half-bar is 8 rows)\n");
+    std::printf("chan half-bars rhythms commonest  share  on rows 0/3/6 | volumes commonest\n");
+    for (const VoiceRhythm& v : facts.rhythms())
+        std::printf("%4d %9d %7d  %s %5.0f %% %9.0f %%     | %7d %7.0f %%\n", v.channel + 1, v.halfBars,
+                    v.distinctRhythms, v.commonest.c_str(), 100.0 * v.commonestShare, 100.0 * v.onRows036,
+                    v.distinctVolumes, 100.0 * v.commonestVolumeShare);
+    std::printf("\nEXPRESSION (effects over the played song; Exy by sub-command)\n");
+    for (const auto& kv : facts.effectCounts())
+        std::printf("  %-16s %5d\n", kv.first.c_str(), kv.second);
+}
+
+void printMix(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, const std::vector<StemFacts>& stems,
+              const Stereo& audio) {
+    std::printf("\nMIX (over the orders where a channel sounds: its level against the rest of the mix, broadband "
+                "and in 1k-4k; balance = left against right)\n");
+    std::printf("chan orders  level  worst (order) | 1k-4k  worst (order) | balance  DC (of full scale)\n");
+    double highMix = 0.0;
+    for (size_t o = kMainPart; o < mix.size(); ++o)
+        highMix += mix[o].bands[5] + mix[o].bands[6];
+    std::vector<std::pair<double, int>> highShare;
+    double worstDc = 0.0;
+    int worstDcChannel = 0;
+    for (const StemFacts& s : stems) {
+        int orders = 0;
+        double level = 0.0, presence = 0.0, worst = 1e9, worstPresence = 1e9, left = 0.0, right = 0.0, sum = 0.0,
+               frames = 0.0, high = 0.0;
+        int worstOrder = 0, worstPresenceOrder = 0;
+        for (size_t o = 0; o < s.stem.size(); ++o) {
+            const OrderEnergy& st = s.stem[o];
+            const OrderEnergy& re = s.rest[o];
+            if (o >= static_cast<size_t>(kMainPart))
+                high += st.bands[5] + st.bands[6];
+            if (st.levelDb() < kSounding)
+                continue;
+            ++orders;
+            const double l = db(st.energy() / re.energy()), p = db(st.bands[3] / re.bands[3]);
+            level += l;
+            presence += p;
+            if (l < worst) {
+                worst = l;
+                worstOrder = static_cast<int>(o);
+            }
+            if (p < worstPresence) {
+                worstPresence = p;
+                worstPresenceOrder = static_cast<int>(o);
+            }
+            left += st.left;
+            right += st.right;
+            sum += st.sum;
+            frames += st.frames;
+        }
+        highShare.push_back({highMix > 0.0 ? high / highMix : 0.0, s.channel});
+        if (orders == 0)
+            continue;
+        const double dc = sum / frames;
+        if (std::fabs(dc) > std::fabs(worstDc)) {
+            worstDc = dc;
+            worstDcChannel = s.channel;
+        }
+        std::printf("%4d %6d %6.1f %6.1f (%2d)    | %5.1f %6.1f (%2d)    | %6.1f  %+.4f%s\n", s.channel + 1, orders,
+                    level / orders, worst, worstOrder, presence / orders, worstPresence, worstPresenceOrder,
+                    db(left / right), dc, facts.pitched(s.channel) ? "" : "  (unpitched)");
+    }
+    std::sort(highShare.rbegin(), highShare.rend());
+    std::printf("energy above 8 kHz in the main part, by channel:");
+    for (size_t i = 0; i < 4 && i < highShare.size(); ++i)
+        std::printf(" channel %d %.0f %%", highShare[i].second + 1, 100.0 * highShare[i].first);
+    double mixSum = 0.0, mixFrames = 0.0;
+    for (const OrderEnergy& e : mix) {
+        mixSum += e.sum;
+        mixFrames += e.frames;
+    }
+    std::printf("\nDC: the mix %+.5f of full scale; the largest in a stem %+.4f (channel %d)\n", mixSum / mixFrames,
+                worstDc, worstDcChannel + 1);
+    const auto tailDb = [&](double secs) {
+        const size_t frames = audio.size() / 2, n = std::min(frames, static_cast<size_t>(secs * kRate));
+        double e = 0.0;
+        for (size_t i = 2 * (frames - n); i < audio.size(); ++i)
+            e += static_cast<double>(audio[i]) * audio[i];
+        return db(e / (2.0 * static_cast<double>(n)));
+    };
+    std::printf("ending: the last 50 ms at %.1f dBFS, the last 0.5 s at %.1f dBFS\n", tailDb(0.05), tailDb(0.5));
+}
+
+void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& stems) {
+    std::printf("\nNOTE CHANGES (a new note over one still sounding; hole: >10 dB under the level before, 5 ms or "
+                "more; attack: the 100 ms after against the 100 ms before)\n");
+    std::printf("chan changes holes  mean hole  attack\n");
+    const std::vector<NoteStrike> strikes = facts.strikes();
+    int changes = 0, holes = 0;
+    double holeMs = 0.0;
+    for (const StemFacts& s : stems) {
+        const NoteChangeFacts f = noteChanges(s.envelope, strikes, s.channel);
+        if (f.changes == 0)
+            continue;
+        std::printf("%4d %7d %5d %7.1f ms %5.1f dB\n", s.channel + 1, f.changes, f.holes, f.holeMs, f.attackDb);
+        changes += f.changes;
+        holes += f.holes;
+        holeMs += f.holeMs * f.holes;
+    }
+    std::printf("all channels: %d note changes, %d with a hole, mean hole %.1f ms\n", changes, holes,
+                holes ? holeMs / holes : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string path = argc > 1 ? argv[1] : std::string(MUSIC_SOURCE_DIR) + "/resources/music.xm";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.eof() && !in.good()) {
+        std::fprintf(stderr, "music_analysis: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    try {
+        SongTimeline timeline;
+        const Stereo mix = renderMix(module, timeline);
+        if (std::all_of(mix.begin(), mix.end(), [](float v) { return v == 0.0f; }))
+            throw std::runtime_error("it plays no sound at all: a damaged or empty module, nothing to measure");
+        const CScoreFacts facts(module, timeline);
+        std::printf("%s: %zu bytes, %d orders, %d channels, %.2f s rendered at %d Hz\n", path.c_str(), module.size(),
+                    facts.orders(), facts.channels(), seconds(timeline.frames), kRate);
+        const std::vector<OrderEnergy> mixEnergy = orderEnergies(mix, nullptr, timeline);
+        const std::vector<StemFacts> stems = renderStems(module, mix, timeline, facts.channels());
+        printOrders(facts, mixEnergy, stems, timeline);
+        printRepetition(facts);
+        printHarmony(facts);
+        printRhythm(facts);
+        printMix(facts, mixEnergy, stems, mix);
+        printNoteChanges(facts, stems);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "music_analysis: %s: %s\n", path.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}
