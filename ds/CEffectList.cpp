@@ -3,6 +3,10 @@
 #include "ds/Music.h"
 #include "kit/audio/Audio.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ds {
 
 CEffectList::~CEffectList() {
@@ -18,6 +22,10 @@ void CEffectList::add(CEffect* effect) {
         return;
     }
     mEffects.push_back(effect);
+#if defined(__SANITIZE_ADDRESS__)
+    // Effects are never deleted: each lives, with what it holds, until the process ends. Not a leak.
+    __lsan_ignore_object(effect);
+#endif
     effect->init();
 }
 

@@ -1,6 +1,8 @@
-// Decoded images (the framework's `loadImage`): PNG, JPEG and the other formats stb_image reads, always
-// delivered as 8-bit RGBA with the top row first. A missing, unreadable or undecodable file throws
-// kit::Exception naming the file. No writing, no other pixel formats.
+// Decoded images (the framework's `loadImage`): PNG files of any colour type and depth, always delivered as
+// 8-bit RGBA with the top row first. A missing or unreadable file, one that is not a PNG, is broken or
+// truncated, or whose header gives a size larger than the largest texture the driver makes, throws
+// kit::Exception naming the file; the size is checked before anything is decoded. Every demo image is a
+// PNG, so no other format is read. No writing, no gamma or colour-profile conversion.
 #pragma once
 
 #include "kit/gl/DataSource.h"

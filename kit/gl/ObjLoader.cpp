@@ -1,4 +1,5 @@
-// OBJ parsing through tinyobjloader into flat vertex arrays. See ObjLoader.h.
+// OBJ parsing through tinyobjloader into flat vertex arrays, after a check of the text that names the line of
+// any fault. See ObjLoader.h.
 #include "kit/gl/ObjLoader.h"
 
 #include "kit/gl/Exception.h"
@@ -8,8 +9,13 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <tuple>
 
 namespace kit {
@@ -27,6 +33,153 @@ public:
     }
 };
 
+// Checks the text of an OBJ file before tinyobjloader sees it, which takes a coordinate it cannot read
+// for 0 and leaves indices unchecked. Lines end as tinyobjloader ends them (LF, CR LF or a lone CR) and
+// are numbered from 1; indices follow its rules (from 1, negative ones counting back from the line).
+class ObjTextCheck {
+public:
+    explicit ObjTextCheck(const std::string& path) : mPath(path) {}
+
+    void run(std::string_view text) {
+        // Totals first, since a face may refer to vertices listed after it.
+        forEachLine(text, [this](std::vector<std::string_view>& words) { countAndCheckValues(words); });
+        mTotals = mCounts;
+        mCounts = {};
+        forEachLine(text, [this](std::vector<std::string_view>& words) { checkFace(words); });
+    }
+
+private:
+    enum Kind { kPosition, kTexCoord, kNormal, kKinds };
+
+    template <class Visit> void forEachLine(std::string_view text, Visit visit) {
+        std::vector<std::string_view> words;
+        mLine = 0;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+            ++mLine;
+            line = line.substr(0, line.find('#'));
+            words.clear();
+            for (size_t i = line.find_first_not_of(" \t"); i != std::string_view::npos;) {
+                const size_t wordEnd = std::min(line.find_first_of(" \t", i), line.size());
+                words.push_back(line.substr(i, wordEnd - i));
+                i = line.find_first_not_of(" \t", wordEnd);
+            }
+            if (!words.empty())
+                visit(words);
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& why) const {
+        throw Exception("cannot parse OBJ file \"" + mPath + "\", line " + std::to_string(mLine) + ": " + why);
+    }
+
+    // The kind of value a line lists ("v", "vt", "vn"), or kKinds for any other line.
+    static Kind kindOf(std::string_view keyword) {
+        static const char* const kKeywords[kKinds] = {"v", "vt", "vn"};
+        for (int k = 0; k < kKinds; ++k)
+            if (keyword == kKeywords[k])
+                return static_cast<Kind>(k);
+        return kKinds;
+    }
+
+    void countAndCheckValues(const std::vector<std::string_view>& words) {
+        static const size_t kLeast[kKinds] = {3, 1, 3};
+        static const char* const kTooFew[kKinds] = {
+            "a vertex needs 3 coordinates", "a texture coordinate needs a value", "a normal needs 3 coordinates"};
+        const Kind kind = kindOf(words[0]);
+        if (kind == kKinds)
+            return;
+        if (words.size() - 1 < kLeast[kind])
+            fail(kTooFew[kind]);
+        for (size_t i = 1; i < words.size(); ++i)
+            checkNumber(words[i]);
+        ++mCounts[kind];
+    }
+
+    void checkNumber(std::string_view word) const {
+        std::string_view digits = word;
+        if (!digits.empty() && digits[0] == '+')
+            digits.remove_prefix(1);
+        double value = 0.0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        const bool outOfRange = ec == std::errc::result_out_of_range;
+        if (digits.empty() || end != digits.data() + digits.size() || (ec != std::errc() && !outOfRange))
+            fail("\"" + std::string(word) + "\" is not a number");
+        // Out of range with a negative exponent is a value too small to hold, which reads as 0.
+        const bool underflow = outOfRange && digits.find_first_of("eE") != std::string_view::npos &&
+                               digits[digits.find_first_of("eE") + 1] == '-';
+        if ((outOfRange && !underflow) || !std::isfinite(value))
+            fail("coordinate \"" + std::string(word) + "\" is not a finite number");
+    }
+
+    void checkFace(const std::vector<std::string_view>& words) {
+        const Kind kind = kindOf(words[0]);
+        if (kind != kKinds)
+            ++mCounts[kind];
+        if (words[0] != "f")
+            return;
+        if (words.size() < 4)
+            fail("a face needs at least 3 corners, this one has " + std::to_string(words.size() - 1));
+        for (size_t i = 1; i < words.size(); ++i) {
+            checkCorner(words[i]);
+            if (form(words[i]) != form(words[1]))
+                fail("face corners \"" + std::string(words[1]) + "\" and \"" + std::string(words[i]) +
+                     "\" are not of the same form");
+        }
+    }
+
+    // Which of position/texture coordinate/normal a corner gives: "1", "1/2", "1//3" or "1/2/3".
+    static std::pair<bool, bool> form(std::string_view corner) {
+        const size_t first = corner.find('/');
+        if (first == std::string_view::npos)
+            return {false, false};
+        const size_t second = corner.find('/', first + 1);
+        return {second != first + 1, second != std::string_view::npos};
+    }
+
+    void checkCorner(std::string_view corner) const {
+        static const char* const kNames[kKinds] = {"vertex", "texture coordinate", "normal"};
+        std::string_view parts[kKinds];
+        size_t count = 0;
+        for (size_t start = 0;; ++count) {
+            const size_t slash = corner.find('/', start);
+            if (count == kKinds)
+                fail("face corner \"" + std::string(corner) + "\" has more than 3 parts");
+            parts[count] = corner.substr(start, slash == std::string_view::npos ? slash : slash - start);
+            if (slash == std::string_view::npos)
+                break;
+            start = slash + 1;
+        }
+        for (size_t k = 0; k <= count; ++k) {
+            // "1//3" leaves the texture coordinate out on purpose; every other part must be an index.
+            if (parts[k].empty() && k == kTexCoord && count == 2)
+                continue;
+            std::string_view digits = parts[k];
+            if (!digits.empty() && digits[0] == '+')
+                digits.remove_prefix(1);
+            long index = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+            if (ec != std::errc() || end != digits.data() + digits.size() || index == 0)
+                fail("face corner \"" + std::string(corner) + "\" is not made of indices from 1 or -1 on");
+            const bool before = index < 0;
+            const size_t magnitude = static_cast<size_t>(before ? -index : index);
+            if (magnitude > (before ? mCounts[k] : mTotals[k]))
+                fail("a face refers to " + std::string(kNames[k]) + " " + std::to_string(index) +
+                     (before ? ", but only " + std::to_string(mCounts[k]) + " come before it"
+                             : " of " + std::to_string(mTotals[k])));
+        }
+    }
+
+    const std::string& mPath;
+    size_t mLine = 0;
+    std::array<size_t, kKinds> mCounts{}, mTotals{};
+};
+
 } // namespace
 
 ObjLoader::ObjLoader(const DataSourceRef& dataSource, bool includeNormals, bool includeTexCoords, bool optimize) {
@@ -35,6 +188,7 @@ ObjLoader::ObjLoader(const DataSourceRef& dataSource, bool includeNormals, bool 
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
+    ObjTextCheck(path).run(dataSource->getBuffer());
     std::istringstream in(dataSource->getBuffer());
     NoMaterials noMaterials;
     if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &noMaterials, true))

@@ -3,8 +3,9 @@
 // built before any context exists. Faces are triangulated; with `optimize` equal corners (same position,
 // normal and texture coordinate) share one vertex and the mesh is indexed, without it every corner is its
 // own vertex. Normals are smooth normals computed from the faces when the file has none. Materials and
-// vertex colours are ignored. A file that cannot be read, is not OBJ, holds no faces or refers to
-// vertices it does not have throws kit::Exception naming the file.
+// vertex colours are ignored. A file that cannot be read, is not OBJ or holds no faces throws
+// kit::Exception naming the file; a value that is not a finite number, a face with fewer than three corners
+// or corners of mixed forms, or an index to an element the file does not have, names the file and the line.
 #pragma once
 
 #include "kit/gl/DataSource.h"

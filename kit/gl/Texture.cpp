@@ -50,6 +50,13 @@ void checkSize(int width, int height, const std::string& label) {
                         std::to_string(height));
 }
 
+// Larger than the driver takes, the texture would be unusable and the program would run on.
+void checkLargest(int width, int height, const std::string& label) {
+    const std::string why = detail::sizeBeyondLargestTexture(width, height);
+    if (!why.empty())
+        throw Exception("texture \"" + label + "\": " + why);
+}
+
 } // namespace
 
 TextureBase::TextureBase(GLenum target, const std::string& label)
@@ -88,6 +95,7 @@ Texture2dRef Texture2d::create(int width, int height, const Format& format) {
 Texture2dRef Texture2d::create(const void* data, GLenum dataFormat, int width, int height, const Format& format) {
     const std::string label = format.getLabel().empty() ? "texture" : format.getLabel();
     checkSize(width, height, label);
+    checkLargest(width, height, label);
     Texture2dRef tex(new Texture2d(width, height, format, label));
     ScopedUnit0Bind bind(GL_TEXTURE_2D, tex->mId);
     setDefaultParameters(GL_TEXTURE_2D);
@@ -148,5 +156,20 @@ void draw(const Texture2dRef& texture, const Rectf& r) {
     ScopedUnit0Bind bind(GL_TEXTURE_2D, texture->getId());
     ctx->drawVertices(GL_TRIANGLE_STRIP, v, 4, *ctx->getStockProgram(ShaderDef::kColor | ShaderDef::kTexture));
 }
+
+namespace detail {
+
+std::string sizeBeyondLargestTexture(uint32_t width, uint32_t height) {
+    GLint largest = 16384;
+    if (context() != nullptr)
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (width <= static_cast<uint32_t>(largest) && height <= static_cast<uint32_t>(largest))
+        return "";
+    return std::to_string(width) + " x " + std::to_string(height) +
+           " pixels is larger than the largest texture this driver makes (" + std::to_string(largest) + " x " +
+           std::to_string(largest) + ")";
+}
+
+} // namespace detail
 
 } // namespace kit::gl

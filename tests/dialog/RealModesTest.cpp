@@ -121,6 +121,8 @@ TEST(WholeProgram, TheChosenModeSizesTheDemosWindow) {
     EXPECT_NE(geometry.find("WIDTH=1280\nHEIGHT=720\n"), std::string::npos) << geometry;
     EXPECT_TRUE(above);
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Run with kit's OpenGL debug output on (see tests/CMakeLists.txt): no error on the way.
+    EXPECT_EQ(run.err.find("kit::gl: OpenGL error"), std::string::npos) << run.err;
 }
 #endif
 

@@ -2,6 +2,7 @@
 // files that cannot be read, programs from files, getCenteredFit and the global random generator.
 #include "kit/gl/gl.h"
 #include "tests/support/GlTestContext.h"
+#include "tests/support/TempFile.h"
 
 #include <glm/geometric.hpp>
 
@@ -11,23 +12,12 @@
 
 using kit::Rectf;
 using kit::test::GlTest;
+using kit::test::messageOf;
+using Fixture = kit::test::TempFile;
 namespace gl = kit::gl;
 namespace geom = kit::geom;
 
 namespace {
-
-// Writes a fixture file into the test's working directory and removes it at the end of the scope.
-class Fixture {
-public:
-    Fixture(std::string name, const std::string& contents) : mPath(std::move(name)) {
-        std::ofstream(mPath, std::ios::binary) << contents;
-    }
-    ~Fixture() { std::remove(mPath.c_str()); }
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
 
 // A unit square in the plane z = 0 as two triangles sharing an edge, and a quad face to triangulate.
 const char* kSquareWithEverything = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
@@ -35,15 +25,6 @@ const char* kSquareWithEverything = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                     "vn 0 0 1\n"
                                     "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
 const char* kQuadPositionsOnly = "# a quad facing +Z\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const kit::Exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 } // namespace
 
@@ -79,22 +60,66 @@ TEST(ObjLoaderTest, ReadsCountsNormalsAndTextureCoordinates) {
         EXPECT_EQ(obj.getTexCoords()[2 * v], obj.getPositions()[3 * v]);
 }
 
-TEST(ObjLoaderTest, BrokenFilesThrowNamingTheFile) {
-    Fixture garbage("garbage.obj", "\x89PNG this is not a mesh\n\x01\x02\x03"),
-        badIndex("bad_index.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n"),
-        badNormal("bad_normal.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n"), empty("empty.obj", "");
+TEST(ObjLoaderTest, BrokenFilesThrowNamingTheFileAndTheLine) {
+    const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
     struct Case {
-        std::string path;
-        std::string mentions;
+        const char* file;
+        std::string contents;
+        const char* mentions;
     };
     const Case cases[] = {
-        {"no_such_mesh.obj", "cannot open"}, {garbage.path(), "no faces"}, {badIndex.path(), "vertex 9 of 3"},
-        {badNormal.path(), "normal 4 of 1"}, {empty.path(), "no faces"},   {".", "directory"},
+        {"garbage.obj", "\x89PNG this is not a mesh\n\x01\x02\x03", "no faces"},
+        {"empty.obj", "", "no faces"},
+        {"bad_index.obj", kTriangle + "f 1 2 9\n", "line 4: a face refers to vertex 9 of 3"},
+        {"bad_normal.obj", kTriangle + "vn 0 0 1\nf 1//1 2//1 3//4\n", "line 5: a face refers to normal 4 of 1"},
+        {"bad_texcoord.obj", kTriangle + "vt 0 0\nf 1/1 2/2 3/1\n",
+         "line 5: a face refers to texture coordinate 2 of 1"},
+        {"bad_relative.obj", kTriangle + "f -1 -2 -4\n", "line 4: a face refers to vertex -4, but only 3 come before"},
+        {"index_zero.obj", kTriangle + "f 0 1 2\n", "line 4: face corner \"0\" is not made of indices"},
+        {"nan.obj", "v 0 0 0\nv nan 0 0\nv 1 1 0\nf 1 2 3\n", "line 2: coordinate \"nan\" is not a finite number"},
+        {"inf.obj", kTriangle + "v 1 -inf 0\nf 1 2 4\n", "line 4: coordinate \"-inf\" is not a finite"},
+        {"overflow.obj", "v 1e999 0 0\n" + kTriangle + "f 1 2 3\n", "line 1: coordinate \"1e999\" is not a finite"},
+        {"nan_normal.obj", kTriangle + "vn 0 NaN 1\nf 1//1 2//1 3//1\n", "line 4: coordinate \"NaN\""},
+        {"word.obj", "v 0 zero 0\n", "line 1: \"zero\" is not a number"},
+        {"short_vertex.obj", kTriangle + "v 1 2\nf 1 2 3\n", "line 4: a vertex needs 3 coordinates"},
+        // A file cut short in the middle of a face line.
+        {"cut_face.obj", kTriangle + "f 1 2 3\nf 1 2", "line 5: a face needs at least 3 corners, this one has 2"},
+        {"cut_corner.obj", kTriangle + "vn 0 0 1\nf 1//1 2//1 3/", "line 5: face corner \"3/\" is not made of"},
+        {"mixed_forms.obj", kTriangle + "vn 0 0 1\nf 1//1 2//1 3\n",
+         "corners \"1//1\" and \"3\" are not of the same form"},
+        // Lines end at LF, CR LF or a lone CR, as the parser ends them.
+        {"line_ends.obj", "v 0 0 0\r\nv 1 0 0\rv 1 inf 0\nf 1 2 3\n", "line 3: coordinate \"inf\""},
     };
     for (const Case& c : cases) {
-        const std::string what = messageOf([&] { kit::ObjLoader(kit::loadFile(c.path)); });
-        EXPECT_NE(what.find("\"" + c.path + "\""), std::string::npos) << what;
-        EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+        Fixture file(c.file, c.contents);
+        const std::string what = messageOf([&] { kit::ObjLoader(kit::loadFile(file.path())); });
+        EXPECT_NE(what.find("\"" + file.path() + "\""), std::string::npos) << what;
+        EXPECT_NE(what.find(c.mentions), std::string::npos) << c.file << ": " << what;
+    }
+    for (const char* path : {"no_such_mesh.obj", "."}) {
+        const std::string what = messageOf([&] { kit::ObjLoader(kit::loadFile(path)); });
+        EXPECT_NE(what.find("\"" + std::string(path) + "\""), std::string::npos) << what;
+    }
+}
+
+TEST(ObjLoaderTest, WellFormedFilesTheCheckMustNotRefuse) {
+    struct Case {
+        const char* file;
+        const char* contents;
+        size_t vertices;
+    };
+    const Case cases[] = {
+        {"relative.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf -3 -2 -1\n", 3},
+        {"forward.obj", "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 1 1 0\n", 3},
+        {"signs_and_tiny.obj", "v +0 0 0\nv 1.5e+0 -0 0\nv 1 1 1e-400\nf 1 2 3\n", 3},
+        {"colours_and_comments.obj", "v 0 0 0 1 0 0\nv 1 0 0 0 1 0 # red, green\nv 1 1 0 0 0 1\n\tf 1 2 3 \n", 3},
+        {"texcoords_only.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0\nvt 1 0 0\nf 1/1 2/2 3/2\nl 1 2\n", 3},
+    };
+    for (const Case& c : cases) {
+        Fixture file(c.file, c.contents);
+        const std::string what = messageOf(
+            [&] { EXPECT_EQ(kit::ObjLoader(kit::loadFile(file.path())).getNumVertices(), c.vertices) << c.file; });
+        EXPECT_EQ(what, "(no exception)") << c.file;
     }
 }
 

@@ -15,9 +15,12 @@
 #include <functional>
 #include <string>
 
-// The effect with its members readable and writable by tests.
+// The effect with its members readable and writable by tests. In the demo the effect list releases what
+// init built; a probe, which no list holds, releases it when it goes (release again is harmless).
 class LogoProbe : public CLogoFX {
 public:
+    ~LogoProbe() override { release(); }
+
     using CLogoFX::mColors;
     using CLogoFX::mLogoTex;
     using CLogoFX::mMeshBatch;

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Every data file the program reads, broken in every way a file can be: each case must end with exit code
+# 1, a message that names the file and says what is wrong, no OpenGL error on the way, and no hang.
+#   bad_data_files.sh <demo_headless> <load_data_file> <data folder> [file]   the cases of one file, or all
+#   bad_data_files.sh --files                                                   the files of the table
+#
+# The table below lists the data files and who reads them:
+#   demo  the whole program (headless, fixed settings) reads it at start-up or in setup
+#   kit   kit's loaders read it the way the demo will (load_data_file) until the effect that uses it lands;
+#         when it does, change the row to demo
+# To cover a new data file, add a row. Its name's ending picks the cases: .png images, .obj meshes,
+# .vert/.frag shaders.
+set -u
+
+files=(
+    "dravel.obj demo"
+    "rainbow.png demo"
+    "sm.vert demo"
+    "sm.frag demo"
+    "env_map.vert demo"
+    "env_map.frag demo"
+    "vexa.png demo"
+    "zudo.png demo"
+    "0.png demo"
+    "1.png demo"
+    "hex.png kit"
+    "ps.png kit"
+    "tech_pedestal_COL.png kit"
+    "tpl.obj kit"
+)
+
+if [ "${1:-}" = --files ]; then
+    printf '%s\n' "${files[@]%% *}"
+    exit 0
+fi
+demo=$1
+loader=$2
+data=$3
+only=${4:-}
+
+# Cases for every file, then those of its kind. Each case is "name|pattern": the pattern (extended regex)
+# must appear in the message along with "data/<file>".
+common=("missing|No such file or directory" "directory|it is a directory" "fifo|it is not a regular file")
+image=("empty|it is not a PNG file" "truncated|the file is truncated" "random|it is not a PNG file"
+    "pgm16|it is not a PNG file" "radiance|it is not a PNG file"
+    "huge_header|100000 x 100000 pixels is larger than the largest texture")
+mesh=("empty|it has no faces" "truncated|line [0-9]+: a face needs at least 3 corners"
+    "random|it has no faces|line [0-9]+: " "bad_index|line [0-9]+: a face refers to vertex 99999999 of"
+    "nan|line [0-9]+: coordinate \"nan\" is not a finite number")
+shader=("empty|shader \"data/FILE\" has no source" "truncated|shader \"data/FILE\" failed to compile"
+    "random|shader \"data/FILE\" failed to compile")
+
+# A hang is a failure too; the limit is far above what any case takes.
+limit=60
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# 4 KiB of fixed pseudo-random bytes.
+RANDOM=1
+bytes=""
+for _ in $(seq 4096); do
+    printf -v byte '\\x%02x' $((RANDOM % 256))
+    bytes+=$byte
+done
+printf "$bytes" >"$work/random.bin"
+
+# Writes the broken version of data/$file for case $name into $target.
+break_file() {
+    local file=$1 name=$2 target=$3 source="$data/$1"
+    rm -f "$target"
+    case $name in
+    missing) ;;
+    directory) mkdir "$target" ;;
+    fifo) mkfifo "$target" ;;
+    empty) : >"$target" ;;
+    random) cp "$work/random.bin" "$target" ;;
+    truncated)
+        if [[ $file == *.obj ]]; then
+            # Cut in the middle of a face line: past half of the lines, the next face keeps one corner.
+            awk -v half=$(($(wc -l <"$source") / 2)) \
+                'NR > half && $1 == "f" { print $1, $2; exit } { print }' "$source" >"$target"
+        else
+            head -c $(($(stat -c %s "$source") / 2)) "$source" >"$target"
+        fi
+        ;;
+    pgm16) printf 'P5\n4 4\n65535\n%032d' 0 >"$target" ;;
+    radiance) printf '#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n\x02\x02\x00\x02' >"$target" ;;
+    huge_header)
+        # PNG signature and a header chunk for 100000 x 100000 RGBA, with its CRC.
+        printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x01\x86\xa0\x00\x01\x86\xa0\x08\x06\x00\x00\x00\xa8\x52\x0b\xc8' \
+            >"$target"
+        ;;
+    bad_index) { cat "$source"; printf 'f 1 2 99999999\n'; } >"$target" ;;
+    nan) sed '0,/^v /s/^v [^ ]*/v nan/' "$source" >"$target" ;;
+    esac
+}
+
+# Runs one case in its own folder: a data/ of links to the real files with one broken. Writes the
+# verdict line to $dir/verdict.
+run_case() {
+    local file=$1 reader=$2 name=$3 pattern=$4 dir=$5
+    mkdir -p "$dir/data"
+    ln -s "$data"/* "$dir/data/"
+    break_file "$file" "$name" "$dir/data/$file"
+    local start=$SECONDS code
+    if [ "$reader" = kit ]; then
+        (cd "$dir" && timeout $limit "$loader" "data/$file") >"$dir/out" 2>&1
+    elif [[ $file == *.obj ]]; then
+        # The shared mesh is read before any window: with a video driver that cannot open one, the
+        # message must still be the mesh's.
+        (cd "$dir" && SDL_VIDEODRIVER=no-such-video-driver timeout $limit "$demo" 1) >"$dir/out" 2>&1
+    else
+        (cd "$dir" && timeout $limit "$demo" 1) >"$dir/out" 2>&1
+    fi
+    code=$?
+    local took=$((SECONDS - start)) problem=""
+    if [ $code -eq 124 ]; then
+        problem="no end within $limit s"
+    elif [ $code -ne 1 ]; then
+        problem="exit code $code"
+    elif ! grep -Fq "data/$file" "$dir/out"; then
+        problem="message does not name data/$file"
+    elif ! grep -Eq "$pattern" "$dir/out"; then
+        problem="message does not say: $pattern"
+    elif grep -Fq "kit::gl: OpenGL error" "$dir/out"; then
+        problem="OpenGL error"
+    fi
+    if [ -n "$problem" ]; then
+        {
+            echo "FAIL $file $name ($reader, ${took} s): $problem; output:"
+            sed 's/^/    /' "$dir/out"
+        } >"$dir/verdict"
+    else
+        echo "ok   $file $name ($reader, ${took} s): $(grep -F "data/$file" "$dir/out" | head -n 1)" >"$dir/verdict"
+    fi
+}
+
+# The cases of all files run four at a time, those of one file (a ctest test of its own) one after the
+# other; the verdicts are printed in table order.
+parallel=4
+[ -n "$only" ] && parallel=1
+dirs=()
+for row in "${files[@]}"; do
+    read -r file reader <<<"$row"
+    [ -n "$only" ] && [ "$file" != "$only" ] && continue
+    case $file in
+    *.png) cases=("${common[@]}" "${image[@]}") ;;
+    *.obj) cases=("${common[@]}" "${mesh[@]}") ;;
+    *.vert | *.frag) cases=("${common[@]}" "${shader[@]}") ;;
+    *)
+        echo "no cases for data file $file"
+        exit 1
+        ;;
+    esac
+    for c in "${cases[@]}"; do
+        name=${c%%|*}
+        pattern=${c#*|}
+        dir="$work/${file}-$name"
+        dirs+=("$dir")
+        run_case "$file" "$reader" "$name" "${pattern//FILE/$file}" "$dir" &
+        while [ "$(jobs -rp | wc -l)" -ge $parallel ]; do wait -n; done
+    done
+done
+wait
+if [ ${#dirs[@]} -eq 0 ]; then
+    echo "no data file $only in the table"
+    exit 1
+fi
+
+failed=0
+for dir in "${dirs[@]}"; do
+    cat "$dir/verdict"
+    grep -q '^FAIL' "$dir/verdict" && failed=1
+done
+exit $failed
