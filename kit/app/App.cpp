@@ -6,6 +6,7 @@
 #include "kit/gl/Context.h"
 #include "kit/gl/Exception.h"
 #include "kit/gl/Wrapper.h"
+#include "kit/sys/MessageBox.h"
 
 #include <SDL.h>
 #include <chrono>
@@ -93,6 +94,7 @@ Launcher::~Launcher() {
     }
     if (mWindow != nullptr) {
         SDL_DestroyWindow(mWindow);
+        sys::setKeptAboveWindowOpen(false);
     }
     if (mVideoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -119,6 +121,8 @@ void Launcher::openWindow(App& app) {
     if (mWindow == nullptr) {
         throw Exception(std::string("cannot open the window: ") + SDL_GetError());
     }
+    // Message boxes shown from here on (setup's failures) must open above this window, not below it.
+    sys::setKeptAboveWindowOpen(mSettings.isAlwaysOnTop());
     mContext = SDL_GL_CreateContext(mWindow);
     if (mContext == nullptr) {
         throw Exception(std::string("cannot create an OpenGL 3.2 core context: ") + SDL_GetError());

@@ -17,6 +17,8 @@ MessageBoxHandler& handler() {
     return sHandler;
 }
 
+bool sKeptAboveWindowOpen = false;
+
 GtkWidget* createBox(const char* text, const char* caption, unsigned flags) {
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), caption);
@@ -27,7 +29,7 @@ GtkWidget* createBox(const char* text, const char* caption, unsigned flags) {
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_show(icon);
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
-    gtk_window_set_keep_above(GTK_WINDOW(box), (flags & MB_TOPMOST) != 0);
+    gtk_window_set_keep_above(GTK_WINDOW(box), (flags & MB_TOPMOST) != 0 || sKeptAboveWindowOpen);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     return box;
 }
@@ -53,6 +55,10 @@ void messageBox(const char* text, const char* caption, unsigned flags) {
     if (startGtk()) {
         runBox(createBox(text, caption, flags));
     }
+}
+
+void setKeptAboveWindowOpen(bool open) {
+    sKeptAboveWindowOpen = open;
 }
 
 void setMessageBoxHandler(MessageBoxHandler h) {

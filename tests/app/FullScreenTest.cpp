@@ -11,6 +11,7 @@
 #include "kit/audio/Audio.h"
 #include "kit/gl/gl.h"
 #include "tests/modules/TestModules.h"
+#include "tests/support/WindowManager.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 #include <epoxy/gl.h>
-
-#include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -270,62 +266,9 @@ TEST_F(FullScreen, WithoutAWindowManagerThePictureFitsTheWindowItIs) {
     }
 }
 
-// A window manager (openbox) for the test's own X server, for as long as the fixture lives.
-class WindowManager {
-public:
-    WindowManager() {
-        mPid = fork();
-        if (mPid == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~WindowManager() {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
-    // True once a window manager announces itself on the root window.
-    bool waitUntilManaging() const {
-        Display* display = XOpenDisplay(nullptr);
-        if (display == nullptr) {
-            return false;
-        }
-        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        bool managing = false;
-        for (int i = 0; i < 500 && !managing; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, remaining = 0;
-            unsigned char* data = nullptr;
-            managing = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                          &type, &format, &count, &remaining, &data) == Success &&
-                       count == 1;
-            if (data != nullptr) {
-                XFree(data);
-            }
-            if (!managing) {
-                usleep(20000);
-            }
-        }
-        XCloseDisplay(display);
-        return managing;
-    }
-
-private:
-    pid_t mPid = -1;
-};
-
 // Under a window manager full screen covers the whole screen, and 'f' gives the mode's window back.
 TEST_F(FullScreen, UnderAWindowManagerItCoversTheScreenAndThePictureFollows) {
-    WindowManager manager;
+    xtools::WindowManager manager;
     ASSERT_TRUE(manager.waitUntilManaging()) << "openbox did not start";
     glm::ivec2 fboSize(0);
     const std::vector<Observed> seen = run({pressF, pressF}, &fboSize);

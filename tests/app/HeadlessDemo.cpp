@@ -1,5 +1,6 @@
-// The whole demo with fixed settings in place of the setup dialog (640 x 480, windowed,
-// 60 frames per second), for running without a person: the given number of seconds after the
+// The whole demo with fixed settings in place of the setup dialog (640 x 480, windowed, or full
+// screen when the second argument is "fullscreen"; 60 frames per second; always on top, as the
+// dialog always asks), for running without a person: the given number of seconds after the
 // first frame (so a slow setup on a loaded machine does not eat them) an Esc key event is sent
 // to the window, as a viewer's key press would arrive. Prints the last music position and the
 // frame count on standard output.
@@ -12,10 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const bool fullScreen = argc > 2 && std::strcmp(argv[2], "fullscreen") == 0;
     std::atomic<bool> done{false};
     std::atomic<bool> playing{false};
     std::thread escape([&] {
@@ -41,7 +44,12 @@ int main(int argc, char** argv) {
         order = ds::getOrder();
         row = ds::getRow();
     };
-    const int code = runDemo([](kit::app::Settings*) {}, hooks);
+    const int code = runDemo(
+        [fullScreen](kit::app::Settings* settings) {
+            settings->setFullScreen(fullScreen);
+            settings->setAlwaysOnTop(true);
+        },
+        hooks);
     done = true;
     escape.join();
     std::printf("frames %u order %d row %d\n", frames, order, row);

@@ -316,23 +316,7 @@ TEST_F(SetupDialogTest, PlacesEveryControlOfTheTemplateInDialogUnits) {
 }
 
 std::vector<unsigned long> windowProperty(GdkWindow* window, const char* name) {
-    Display* display = GDK_WINDOW_XDISPLAY(window);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, GDK_WINDOW_XID(window), XInternAtom(display, name, False), 0, 64, False,
-                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
-        data != nullptr) {
-        const long* longs = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            values.push_back(static_cast<unsigned long>(longs[i]));
-        }
-        XFree(data);
-    }
-    return values;
+    return xtools::windowProperty(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), name);
 }
 
 TEST_F(SetupDialogTest, AsksTheWindowManagerForTopmostWithoutCloseButton) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -100,27 +102,33 @@ std::string waitForWindow(const std::string& title, int timeoutMs, int pid) {
     return windows.empty() ? "" : windows.front();
 }
 
-bool hasWindowState(const std::string& window, const char* state) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return false;
-    }
+std::vector<unsigned long> windowProperty(Display* display, unsigned long window, const char* name) {
+    std::vector<unsigned long> values;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, std::stoul(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False,
-                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &data) == Success &&
         data != nullptr) {
-        const Atom wanted = XInternAtom(display, state, False);
-        const long* atoms = reinterpret_cast<const long*>(data);
+        // Xlib hands 32-bit items over as longs.
+        const long* items = reinterpret_cast<const long*>(data);
         for (unsigned long i = 0; i < count; ++i) {
-            found = found || static_cast<Atom>(atoms[i]) == wanted;
+            values.push_back(static_cast<unsigned long>(items[i]));
         }
         XFree(data);
     }
+    return values;
+}
+
+bool hasWindowState(const std::string& window, const char* state) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    const std::vector<unsigned long> atoms = windowProperty(display, std::stoul(window), "_NET_WM_STATE");
+    const bool found = std::find(atoms.begin(), atoms.end(), XInternAtom(display, state, False)) != atoms.end();
     XCloseDisplay(display);
     return found;
 }
@@ -143,6 +151,80 @@ bool pressKeysOn(const std::string& window, const std::vector<std::string>& keys
     std::vector<std::string> args = {"windowfocus", "--sync", window, "key", "--delay", "30"};
     args.insert(args.end(), keys.begin(), keys.end());
     return xdotool(args);
+}
+
+bool pressKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key", "--delay", "30"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return xdotool(args);
+}
+
+bool hasKeyboard(const std::string& window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    const ::Window wanted = std::stoul(window);
+    ::Window at = None;
+    int revert = 0;
+    XGetInputFocus(display, &at, &revert);
+    bool found = false;
+    while (!found && at != None && at != PointerRoot && at != DefaultRootWindow(display)) {
+        found = at == wanted;
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, at, &root, &parent, &children, &count) == 0) {
+            break;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        at = parent;
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+std::vector<std::string> stackingOrder() {
+    std::vector<std::string> windows;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return windows;
+    }
+    for (unsigned long id : windowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING")) {
+        windows.push_back(std::to_string(id));
+    }
+    XCloseDisplay(display);
+    return windows;
+}
+
+std::vector<unsigned> screenOver(const std::string& window) {
+    std::vector<unsigned> pixels;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return pixels;
+    }
+    const ::Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    ::Window child = None;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(display, std::stoul(window), &attributes) != 0 &&
+        XTranslateCoordinates(display, std::stoul(window), root, 0, 0, &x, &y, &child) && x >= 0 && y >= 0 &&
+        x + attributes.width <= DisplayWidth(display, DefaultScreen(display)) &&
+        y + attributes.height <= DisplayHeight(display, DefaultScreen(display))) {
+        XImage* image = XGetImage(display, root, x, y, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            for (int row = 0; row < attributes.height; ++row) {
+                for (int column = 0; column < attributes.width; ++column) {
+                    pixels.push_back(static_cast<unsigned>(XGetPixel(image, column, row) & 0xffffff));
+                }
+            }
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return pixels;
 }
 
 unsigned startWatchdog(int seconds, const char* what) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay; // Xlib's Display, without Xlib's macros
+
 namespace xtools {
 
 // Runs xdotool with these arguments and waits for it; true when it succeeded. Its standard output
@@ -24,6 +26,10 @@ std::string waitForWindow(const std::string& title, int timeoutMs, int pid = 0);
 // The visible windows with exactly this title (of process pid when not 0), as X window ids.
 std::vector<std::string> findWindows(const std::string& title, int pid = 0);
 
+// A window property that holds a list of 32-bit values (atoms, windows, hints); empty when the
+// window has none.
+std::vector<unsigned long> windowProperty(_XDisplay* display, unsigned long window, const char* name);
+
 // True when the window's _NET_WM_STATE holds the given state, e.g. "_NET_WM_STATE_ABOVE".
 bool hasWindowState(const std::string& window, const char* state);
 
@@ -32,6 +38,20 @@ void requestClose(const std::string& window);
 
 // Gives the window the keyboard and presses the keys on it ("Return", "Escape", ...).
 bool pressKeysOn(const std::string& window, const std::vector<std::string>& keys);
+
+// Presses the keys on whichever window has the keyboard, as a viewer at the keyboard would.
+bool pressKeys(const std::vector<std::string>& keys);
+
+// True when the keyboard's focus is on the window or inside it (GTK keeps it on a child).
+bool hasKeyboard(const std::string& window);
+
+// The window manager's stacking order of its client windows, bottom to top
+// (_NET_CLIENT_LIST_STACKING); empty without a window manager.
+std::vector<std::string> stackingOrder();
+
+// The screen's pixels where the window is, as the viewer sees them: 0xRRGGBB, row by row, over
+// the window's width and height. Empty when the window is not all on the screen.
+std::vector<unsigned> screenOver(const std::string& window);
 
 // Guards a call that runs GLib's main loop until a person closes a window: when the loop still
 // runs after `seconds`, the test process ends with exit code 98, saying what stayed open. Returns

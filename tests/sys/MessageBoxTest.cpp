@@ -1,7 +1,8 @@
 // kit::sys's message box as a viewer meets it on a real X server (Xvfb): a modal GTK message
 // dialog titled with the caption, showing the text, the error icon and one OK button, kept above
-// other windows only when asked; it holds the caller until OK, Enter, Esc or the window manager's
-// close ends it, and it is gone from the display when the call returns.
+// other windows only when asked or while a window of the program is kept above; it holds the
+// caller until OK, Enter, Esc or the window manager's close ends it, and it is gone from the
+// display when the call returns.
 #include "kit/sys/MessageBox.h"
 #include "tests/support/XTools.h"
 
@@ -179,6 +180,24 @@ TEST_F(MessageBoxTest, TopmostBoxIsKeptAboveOtherWindows) {
     EXPECT_TRUE(seen.keptAbove);
     EXPECT_TRUE(contains(seen.labels, "Can't create dialog box!"));
     EXPECT_EQ(err, "prepareSettings(): Can't create dialog box!\n");
+}
+
+// The shell says when its window that is kept above opens and closes: boxes shown in between are
+// kept above too, still modal and still waiting for the viewer; before and after they are not.
+TEST_F(MessageBoxTest, WhileAWindowKeptAboveIsOpenEveryBoxIsKeptAbove) {
+    const bool windowOpen[] = {true, false};
+    for (const bool open : windowOpen) {
+        SCOPED_TRACE(open ? "window open" : "window closed");
+        kit::sys::setKeptAboveWindowOpen(open);
+        std::string err;
+        const Seen seen = showAndClose(
+            "Can't init BASS!", "Error", kit::sys::MB_ICONERROR,
+            [](const Seen& box) { EXPECT_TRUE(xtools::pressKeysOn(box.xid, {"Escape"})); }, &err);
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.keptAbove, open);
+        EXPECT_TRUE(seen.modal);
+        EXPECT_EQ(err, "Error: Can't init BASS!\n");
+    }
 }
 
 } // namespace
