@@ -7,6 +7,7 @@
 #include "app/RunDemo.h"
 #include "ds/Music.h"
 #include "kit/audio/Audio.h"
+#include "kit/sys/Counter.h"
 #include "tests/modules/TestModules.h"
 
 #include <SDL.h>
@@ -70,10 +71,15 @@ TEST_F(OpeningPartTest, DrawsFromTheFirstFrameUntilOrderFourRowFifteen) {
 }
 
 TEST_F(OpeningPartTest, PausedFramesAdvanceNoFadeAndNoFlightWhileTheFrameCountRunsOn) {
+    // The clock's counter moves a sixtieth of a second between frames (and one count per read), so
+    // every played frame has a delta that moves the fades, whatever the machine's load.
+    int64_t count = 0;
+    kit::sys::setPerformanceCounterSource([&] { return ++count; }, [] { return int64_t{1000000}; });
     std::vector<LogoFXStatics> seen;
     std::vector<uint32_t> frames;
     kit::app::LaunchHooks hooks;
     hooks.afterFrame = [&](kit::app::App& app) {
+        count += 16667;
         seen.push_back(getLogoFXStaticsForTest());
         frames.push_back(app.getElapsedFrames());
         SDL_Event space{};
@@ -91,14 +97,21 @@ TEST_F(OpeningPartTest, PausedFramesAdvanceNoFadeAndNoFlightWhileTheFrameCountRu
             app.quit();
         }
     };
-    ASSERT_EQ(run(hooks), 0);
+    const int code = run(hooks);
+    kit::sys::setPerformanceCounterSource(nullptr, nullptr);
+    ASSERT_EQ(code, 0);
     ASSERT_EQ(seen.size(), 9u);
     for (size_t i = 1; i < 9; ++i) {
-        const bool paused = i >= 3 && i <= 5;
         SCOPED_TRACE("frame " + std::to_string(i + 1));
+        EXPECT_EQ(frames[i], frames[i - 1] + 1) << "the frame count goes on";
+        // The first frame after resuming measures its delta from the resume itself, a few counts,
+        // so it need not move anything.
+        if (i == 6) {
+            continue;
+        }
+        const bool paused = i >= 3 && i <= 5;
         EXPECT_EQ(seen[i].meshZ == seen[i - 1].meshZ, paused);
         EXPECT_EQ(seen[i].titleAlpha == seen[i - 1].titleAlpha, paused);
-        EXPECT_EQ(frames[i], frames[i - 1] + 1) << "the frame count goes on";
     }
 }
 
