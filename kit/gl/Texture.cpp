@@ -6,6 +6,7 @@
 #include "kit/gl/Exception.h"
 #include "kit/gl/Shader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,14 +35,22 @@ private:
     GLint mPrevious = 0;
 };
 
-void setDefaultParameters(GLenum target) {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+void setParameters(GLenum target, GLenum minFilter, GLenum magFilter, int maxLevel) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (target == GL_TEXTURE_CUBE_MAP)
         glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, maxLevel);
+}
+
+// Index of the last mip level of a chain that halves down to 1 x 1.
+int lastMipLevel(int width, int height) {
+    int level = 0;
+    for (int size = std::max(width, height); size > 1; size /= 2)
+        ++level;
+    return level;
 }
 
 void checkSize(int width, int height, const std::string& label) {
@@ -71,6 +80,11 @@ void TextureBase::bind(uint8_t textureUnit) const {
         glActiveTexture(GL_TEXTURE0);
 }
 
+void TextureBase::generateMipmaps() const {
+    ScopedUnit0Bind bind(mTarget, mId);
+    glGenerateMipmap(mTarget);
+}
+
 void TextureBase::unbind(uint8_t textureUnit) const {
     glActiveTexture(GL_TEXTURE0 + textureUnit);
     glBindTexture(mTarget, 0);
@@ -90,7 +104,7 @@ Texture2dRef Texture2d::create(const void* data, GLenum dataFormat, int width, i
     checkSize(width, height, label);
     Texture2dRef tex(new Texture2d(width, height, format, label));
     ScopedUnit0Bind bind(GL_TEXTURE_2D, tex->mId);
-    setDefaultParameters(GL_TEXTURE_2D);
+    setParameters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, dataFormat, GL_UNSIGNED_BYTE, data);
     return tex;
@@ -121,15 +135,26 @@ void Texture2d::update(const void* data, GLenum dataFormat, GLenum dataType, int
 TextureCubeMap::TextureCubeMap(int width, int height, const std::string& label)
     : TextureBase(GL_TEXTURE_CUBE_MAP, label), mWidth(width), mHeight(height) {}
 
-TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const std::string& label) {
+TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const Format& format) {
+    const std::string label = format.getLabel().empty() ? "cube map" : format.getLabel();
     checkSize(faceWidth, faceHeight, label);
     TextureCubeMapRef tex(new TextureCubeMap(faceWidth, faceHeight, label));
+    tex->mMipmapping = format.hasMipmapping();
+    const int lastLevel = tex->mMipmapping ? lastMipLevel(faceWidth, faceHeight) : 0;
     ScopedUnit0Bind bind(GL_TEXTURE_CUBE_MAP, tex->mId);
-    setDefaultParameters(GL_TEXTURE_CUBE_MAP);
-    for (GLenum face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, faceWidth, faceHeight, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
+    setParameters(GL_TEXTURE_CUBE_MAP, format.getMinFilter(), format.getMagFilter(), lastLevel);
+    // Every level is allocated here, so the texture is complete before its first rebuild.
+    for (int level = 0; level <= lastLevel; ++level) {
+        const int w = std::max(1, faceWidth >> level), h = std::max(1, faceHeight >> level);
+        for (GLenum face = 0; face < 6; ++face)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+    }
     return tex;
+}
+
+TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const std::string& label) {
+    return create(faceWidth, faceHeight, Format().label(label));
 }
 
 void draw(const Texture2dRef& texture, const glm::vec2& offset) {

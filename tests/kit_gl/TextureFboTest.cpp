@@ -270,3 +270,85 @@ TEST_F(TextureFboTest, EachDirectionSamplesWhatWasDrawnThatWayInTheCubeMap) {
     }
     cubeFbo->unbindTexture(0, GL_COLOR_ATTACHMENT0);
 }
+
+TEST_F(TextureFboTest, CubeMapFramebufferIsMipmappedAndRebuildsItsLevelsWhenBoundAfterADraw) {
+    auto cubeFbo = gl::FboCubeMap::create(32, 32);
+    auto plain = gl::TextureCubeMap::create(32, 32);
+    const GLuint fboCube = cubeFbo->getTextureCubeMap()->getId();
+
+    // The framebuffer's cube map as the framework's default format has it, beside a plain cube map.
+    struct Param {
+        const char* name;
+        GLenum pname;
+        GLint framebuffer, plain;
+    };
+    const Param params[] = {
+        {"minification", GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST},
+        {"magnification", GL_TEXTURE_MAG_FILTER, GL_NEAREST, GL_NEAREST},
+        {"wrap s", GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {"wrap t", GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {"wrap r", GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {"last level (32 down to 1)", GL_TEXTURE_MAX_LEVEL, 5, 0},
+    };
+    for (const Param& p : params) {
+        for (const auto& [id, expected] : {std::pair(fboCube, p.framebuffer), std::pair(plain->getId(), p.plain)}) {
+            GLint value = -1;
+            glBindTexture(GL_TEXTURE_CUBE_MAP, id);
+            glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, p.pname, &value);
+            EXPECT_EQ(value, expected) << p.name << (id == fboCube ? ", framebuffer" : ", plain");
+        }
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, fboCube);
+    GLint format = 0, width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 5, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 5, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(format, GL_RGBA8);
+    EXPECT_EQ(width, 1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+    // Its icosahedra are drawn with depth testing: a depth buffer comes with it.
+    cubeFbo->bindFramebufferFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+    GLint depthType = 0, depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &depthType);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                          &depthBits);
+    EXPECT_EQ(depthType, GL_RENDERBUFFER);
+    EXPECT_EQ(depthBits, 24);
+    gl::Fbo::unbindFramebuffer();
+
+    auto paintFace = [&](GLenum face, const ColorA& c) {
+        cubeFbo->bindFramebufferFace(face);
+        gl::viewport(0, 0, 32, 32);
+        gl::clear(c);
+        gl::Fbo::unbindFramebuffer();
+    };
+    // Level 1 (16 x 16) of a face, read without going through the framebuffer (which would rebuild it).
+    auto level1 = [&](GLenum face) {
+        std::vector<glm::u8vec4> texels(16 * 16);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, fboCube);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(face, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        return texels[8 * 16 + 8];
+    };
+    const glm::u8vec4 green(0, 255, 0, 255);
+    paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(1, 0, 0, 1));
+    cubeFbo->bindTexture(0, GL_COLOR_ATTACHMENT0);
+    cubeFbo->unbindTexture(0, GL_COLOR_ATTACHMENT0);
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), kRed) << "rebuilt when bound after the draw";
+
+    paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(0, 1, 0, 1));
+    paintFace(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, ColorA(0, 0, 1, 1));
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), kRed) << "not rebuilt by drawing alone";
+    cubeFbo->bindTexture(0, GL_COLOR_ATTACHMENT0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(fboCube)) << "bound to unit 0";
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), green) << "rebuilt once for all faces drawn";
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z), kBlue);
+
+    paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(1, 0, 0, 1));
+    cubeFbo->getTextureCubeMap();
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), kRed) << "rebuilt when fetched after the draw";
+}
