@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/trigonometric.hpp>
 
 #include <string>
@@ -220,9 +221,25 @@ TEST_F(MeshBatchTest, CamerasMapTheScenesTheEffectsDraw) {
     EXPECT_EQ(p.at(14, 32), kBlack);
     EXPECT_EQ(p.at(49, 32), kBlack);
 
-    // The default camera sits at (28, 21, 28) looking at the origin.
+    // The default camera sits at (28, 21, 28) looking at the origin, 35 degrees high at the framework's 4:3.
     kit::CameraPersp byDefault;
     EXPECT_EQ(byDefault.getEyePoint(), glm::vec3(28, 21, 28));
+    EXPECT_FLOAT_EQ(byDefault.getFov(), 35.0f);
+    EXPECT_FLOAT_EQ(byDefault.getAspectRatio(), 1.3333f);
+
+    // The pixel-sized camera: aspect w / h and the planes given; its plane z = 0 shows one unit per pixel.
+    const glm::mat4 face = kit::CameraPersp(1024, 1024, 90.0f, 1.0f, 1000.0f).getProjectionMatrix();
+    const glm::mat4 expected = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 1000.0f);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(face[c][r], expected[c][r], 1e-6f) << c << ", " << r;
+    const kit::CameraPersp pixels(640, 480, 60.0f, 0.5f, 2000.0f);
+    EXPECT_FLOAT_EQ(pixels.getAspectRatio(), 640.0f / 480.0f);
+    for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(640, 480), glm::vec2(160, 360)}) {
+        const glm::vec4 clip = pixels.getProjectionMatrix() * pixels.getViewMatrix() * glm::vec4(corner, 0, 1);
+        EXPECT_NEAR(clip.x / clip.w, corner.x / 320.0f - 1.0f, 1e-5f);
+        EXPECT_NEAR(clip.y / clip.w, corner.y / 240.0f - 1.0f, 1e-5f);
+    }
     const glm::vec4 origin = byDefault.getProjectionMatrix() * byDefault.getViewMatrix() * glm::vec4(0, 0, 0, 1);
     EXPECT_NEAR(origin.x / origin.w, 0.0f, 1e-5f);
     EXPECT_NEAR(origin.y / origin.w, 0.0f, 1e-5f);
