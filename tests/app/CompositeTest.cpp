@@ -1,6 +1,7 @@
 // The layer composite inside the running demo: nothing composed before order 5, the scene and
 // its glow composed from order 5 on, both the same way up, and the framebuffers keeping their
-// setup size after the window grows. The music is pulled by the test to the order it needs.
+// setup size after the window grows; the hall drawing its layers from order 5 row 0. The music is
+// pulled by the test to the order it needs.
 #include "app/DemoApp.h"
 #include "app/RunDemo.h"
 #include "ds/Music.h"
@@ -47,19 +48,26 @@ protected:
     }
     void TearDown() override { audio::setOutputFactory(nullptr); }
 
-    // Pulls the music until the given order is heard.
-    void pullToOrder(int order) {
+    // Pulls the music until the given order and row (or a later one) are heard. A pull is shorter
+    // than a row, so the row asked for is the one heard.
+    void pullTo(int order, int row) {
         std::vector<float> buffer(2 * 1024);
-        while (ds::positionOrder(audio::channelGetPosition(ds::gMusic, audio::POS_MUSIC_ORDER)) < order) {
+        for (;;) {
+            const uint64_t position = audio::channelGetPosition(ds::gMusic, audio::POS_MUSIC_ORDER);
+            const int heard = ds::positionOrder(position), heardRow = ds::positionRow(position);
+            if (heard > order || (heard == order && heardRow >= row)) {
+                return;
+            }
             mOutput->pull(buffer.data(), 1024);
         }
     }
 
     // Runs the demo at 64 x 48. Before frame n's update the music is pulled to order orderFor(n);
     // beforeDraw(n) runs between its update and draw, afterDraw(n) before it is presented and ends
-    // the demo by returning false.
+    // the demo by returning false. The hall switches itself on only when a frame hears exactly order 5
+    // row 0; unless `hall` is set, the pull goes past that row, so the layers composed are the test's.
     void run(const std::function<int(int)>& orderFor, const std::function<void(int)>& beforeDraw,
-             const std::function<bool(int)>& afterDraw) {
+             const std::function<bool(int)>& afterDraw, bool hall = false) {
         int frame = 0;
         app::LaunchHooks hooks;
         hooks.beforeDraw = [&](app::App&) { beforeDraw(frame + 1); };
@@ -68,7 +76,10 @@ protected:
                 a.quit();
             }
         };
-        hooks.afterFrame = [&](app::App&) { pullToOrder(orderFor(frame + 1)); };
+        hooks.afterFrame = [&](app::App&) {
+            const int order = orderFor(frame + 1);
+            pullTo(order, order >= 5 && !hall ? 1 : 0);
+        };
         ASSERT_EQ(runDemo(
                       [](app::Settings* s) {
                           s->setWindowSize(64, 48);
@@ -145,6 +156,38 @@ TEST_F(Composite, AfterTheWindowGrowsTheLayersKeepTheirSizeFromTheTopLeft) {
     EXPECT_GT(inside.r, 150) << "the scene is not drawn from the top-left corner at its own size";
     EXPECT_GT(beyond.b, 150) << "the scene was stretched to the new window";
     EXPECT_LT(beyond.r, 60);
+}
+
+TEST_F(Composite, TheHallDrawsBothLayersFromOrderFiveRowZeroOn) {
+    // Each frame the test paints both layers a marker colour after the update; the hall, once on,
+    // paints over them in its draw: the scene in the fog colour at least, the glow transparent.
+    const ColorA marker(1, 0, 1, 1);
+    std::vector<std::pair<bool, bool>> repainted; // scene, glow
+    run([](int frame) { return frame < 3 ? 4 : 5; },
+        [&](int) {
+            for (const gl::FboRef& layer : gFbo) {
+                paintLayer(layer, marker, Rectf(0, 0, 0, 0), marker);
+            }
+        },
+        [&](int frame) {
+            auto changed = [&](const gl::FboRef& layer) {
+                layer->bindFramebuffer();
+                glm::u8vec4 p;
+                glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+                gl::Fbo::unbindFramebuffer();
+                return p != glm::u8vec4(255, 0, 255, 255);
+            };
+            repainted.emplace_back(changed(gFbo[0]), changed(gFbo[1]));
+            EXPECT_EQ(ds::getOrder() == 5, frame >= 3) << "frame " << frame;
+            if (frame == 3) {
+                EXPECT_EQ(ds::getRow(), 0);
+            }
+            EXPECT_EQ(gl::getErrorCount(), 0);
+            return frame < 4;
+        },
+        true);
+    const std::vector<std::pair<bool, bool>> expected = {{false, false}, {false, false}, {true, true}, {true, true}};
+    EXPECT_EQ(repainted, expected);
 }
 
 } // namespace
