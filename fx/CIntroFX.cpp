@@ -102,7 +102,8 @@ void CIntroFX::init() {
     mHexTex = loadTexture("data/hex.png");
     mCubeMapFbo = gl::FboCubeMap::create(1024, 1024, gl::FboCubeMap::Format());
     mFloorFbo = gl::Fbo::create(512, 512, gl::Fbo::Format());
-    mFogShader = gl::GlslProg::create(gl::GlslProg::Format().vertex(kFogVertexSource).fragment(kFogFragmentSource));
+    mFogShader = gl::GlslProg::create(
+        gl::GlslProg::Format().vertex(kFogVertexSource).fragment(kFogFragmentSource).label("fog program"));
     mSpriteTex = loadTexture("data/ps.png");
     mIcosaBatch = gl::Batch::create(geom::Icosahedron(), mFogShader);
     mMeshFogBatch = gl::Batch::create(gDravelMesh, mFogShader);
