@@ -74,30 +74,12 @@ void setClock(double time, double delta, int row) {
     ds::gRow = row;
 }
 
-// Rows `height` to 1 of bottom-up pixels, turned top-down (row 0 = drawing y 0 in the 2-D passes).
-Pixels topDown(const std::vector<uint8_t>& bottomUp, int width, int height) {
-    Pixels p;
-    p.width = width;
-    p.height = height;
-    p.rgba.resize(bottomUp.size());
-    const size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&p.rgba[y * row], &bottomUp[(height - 1 - y) * row], row);
-    return p;
-}
-
-// A framebuffer's colour texture, read as a texture: llvmpipe's glReadPixels, asked for the same
-// framebuffer again and again, now and then hands back its contents from before the last pass.
+// A framebuffer's colour, row 0 at the top (drawing y = 0 in the 2-D passes), read as a texture:
+// llvmpipe's glReadPixels, asked for the same framebuffer again and again, now and then hands back
+// what it held before the last pass.
 Pixels readColor(const gl::FboRef& fbo) {
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(fbo->getWidth()) * fbo->getHeight() * 4);
-    glActiveTexture(GL_TEXTURE0);
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, fbo->getColorTexture()->getId());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    return topDown(bottomUp, fbo->getWidth(), fbo->getHeight());
+    const GLuint texture = fbo->getColorTexture()->getId();
+    return test::readTexture(GL_TEXTURE_2D, texture, GL_TEXTURE_2D, 0, fbo->getWidth(), fbo->getHeight());
 }
 
 // Depth of a framebuffer, row 0 at the top.
@@ -530,12 +512,7 @@ TEST(IntroUpdate, CubeMapIsRedrawnOnTheFirstThirdAndFifthUpdatesOnly) {
         const gl::FboCubeMapRef cube = CIntroFXProbe(fx).cubeMapFbo();
         const GLuint cubeTexture = cube->getTextureCubeMap()->getId();
         auto faceCentre = [&](GLenum face) {
-            std::vector<glm::u8vec4> texels(1024 * 1024);
-            glBindTexture(GL_TEXTURE_CUBE_MAP, cubeTexture);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glGetTexImage(face, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-            return texels[512 * 1024 + 512];
+            return test::readTexture(GL_TEXTURE_CUBE_MAP, cubeTexture, face, 0, 1024, 1024).at(512, 512);
         };
         const glm::u8vec4 marker(255, 0, 255, 255);
         for (int update = 1; update <= 6; ++update) {
@@ -591,6 +568,26 @@ LeftState captureState(const gl::GlslProgRef& fog, const glm::mat4 (&before)[3])
     return s;
 }
 
+// What the Parts promise after a pass: the window's framebuffer, blending off with the additive factors
+// left in place, nothing on unit 0 and the matrices as they were; the rest as given.
+LeftState promised(const glm::ivec4& viewport, bool depth, float lineWidth, const ColorA& color, GLint addTex,
+                   GLint lighting) {
+    LeftState s;
+    s.framebuffer = 0;
+    s.viewport = viewport;
+    s.blend = false;
+    s.blendSrc = GL_SRC_ALPHA;
+    s.blendDst = GL_ONE;
+    s.depthTest = s.depthWrite = depth;
+    s.lineWidth = lineWidth;
+    s.color = color;
+    s.addTex = addTex;
+    s.lighting = lighting;
+    s.texture2d = s.textureCube = 0;
+    s.matricesKept = true;
+    return s;
+}
+
 void expectState(const LeftState& got, const LeftState& want, const std::string& when) {
     EXPECT_EQ(got.framebuffer, want.framebuffer) << when << ": framebuffer";
     EXPECT_EQ(got.viewport, want.viewport) << when << ": viewport";
@@ -613,25 +610,9 @@ TEST(IntroUpdate, LeavesTheStateThePartListsWithAndWithoutTheCubeMapPass) {
         CIntroFX fx;
         fx.init();
         const gl::GlslProgRef fog = CIntroFXProbe(fx).fogShader();
-        LeftState withCube;
-        withCube.framebuffer = 0;
-        withCube.viewport = {0, 0, 1024, 1024};
-        withCube.blend = false;
-        withCube.blendSrc = GL_SRC_ALPHA;
-        withCube.blendDst = GL_ONE;
-        withCube.depthTest = withCube.depthWrite = true;
-        withCube.lineWidth = 1.0f;
-        withCube.color = ColorA(1, 0, 0, 1);
-        withCube.addTex = withCube.lighting = 1;
-        withCube.texture2d = withCube.textureCube = 0;
-        withCube.matricesKept = true;
-        LeftState skipped = withCube;
-        skipped.viewport = {0, 0, 512, 512};
-        skipped.depthTest = skipped.depthWrite = false;
-        skipped.lineWidth = 4.0f;
-        skipped.color = ColorA(1, 1, 1, 1);
-        skipped.addTex = 7; // as the last draw left them
-        skipped.lighting = 9;
+        const LeftState withCube = promised({0, 0, 1024, 1024}, true, 1.0f, ColorA(1, 0, 0, 1), 1, 1);
+        // addTex and lighting as the last draw left them.
+        const LeftState skipped = promised({0, 0, 512, 512}, false, 4.0f, ColorA(1, 1, 1, 1), 7, 9);
 
         for (int update = 1; update <= 2; ++update) {
             // A frame's starting state unlike the one expected, and matrices the update must put back.
@@ -864,18 +845,7 @@ TEST(IntroDraw, LeavesTheStateTheCompositeExpects) {
         CIntroFX fx;
         fx.init();
         const gl::GlslProgRef fog = CIntroFXProbe(fx).fogShader();
-        LeftState want;
-        want.framebuffer = 0;
-        want.viewport = {0, 0, 64, 48};
-        want.blend = false;
-        want.blendSrc = GL_SRC_ALPHA;
-        want.blendDst = GL_ONE;
-        want.depthTest = want.depthWrite = true;
-        want.lineWidth = 1.0f;
-        want.color = ColorA(0.5f, 0.5f, 0.5f, 1.0f);
-        want.addTex = want.lighting = 1;
-        want.texture2d = want.textureCube = 0;
-        want.matricesKept = true;
+        const LeftState want = promised({0, 0, 64, 48}, true, 1.0f, ColorA(0.5f, 0.5f, 0.5f, 1.0f), 1, 1);
         for (int frame = 1; frame <= 2; ++frame) { // with and without a new cube map
             setClock(0.1 * frame, 0.1, 0);
             fx.update();

@@ -325,12 +325,7 @@ TEST_F(TextureFboTest, CubeMapFramebufferIsMipmappedAndRebuildsItsLevelsWhenBoun
     };
     // Level 1 (16 x 16) of a face, read without going through the framebuffer (which would rebuild it).
     auto level1 = [&](GLenum face) {
-        std::vector<glm::u8vec4> texels(16 * 16);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, fboCube);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(face, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-        return texels[8 * 16 + 8];
+        return kit::test::readTexture(GL_TEXTURE_CUBE_MAP, fboCube, face, 1, 16, 16).at(8, 8);
     };
     const glm::u8vec4 green(0, 255, 0, 255);
     paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(1, 0, 0, 1));
