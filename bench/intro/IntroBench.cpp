@@ -32,9 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double threadCpuMs() {
+double cpuMs(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
@@ -52,8 +52,9 @@ void pullToTheHall(kit::audio::PulledOutput& output) {
         output.pull(buffer.data(), 1024);
 }
 
+// Per frame: wall time, the main thread's CPU time and all threads' CPU time (llvmpipe's included).
 struct FrameFigures {
-    std::vector<double> wallWithCube, wallWithout, cpuWithCube, cpuWithout;
+    std::vector<double> wall[2], mainCpu[2], allCpu[2]; // [1]: frames that redraw the cube map
 };
 
 // Runs the demo for `frames` frames of the main part after `warmUp` more, timing each frame from the end
@@ -69,27 +70,28 @@ FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
     FrameFigures figures;
     int hallFrames = 0;
     Clock::time_point start;
-    double cpuStart = 0.0;
+    double mainStart = 0.0, allStart = 0.0;
     kit::app::LaunchHooks hooks;
     hooks.afterFrame = [&](kit::app::App& app) {
         glFinish();
         const Clock::time_point end = Clock::now();
-        const double cpuEnd = threadCpuMs();
+        const double mainEnd = cpuMs(CLOCK_THREAD_CPUTIME_ID), allEnd = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         if (ds::getOrder() < 5) {
             pullToTheHall(*output);
         } else {
             // The hall's first update draws the cube map, then every other one.
             const bool cube = hallFrames % 2 == 0;
             if (hallFrames++ >= warmUp) {
-                const double wall = std::chrono::duration<double, std::milli>(end - start).count();
-                (cube ? figures.wallWithCube : figures.wallWithout).push_back(wall);
-                (cube ? figures.cpuWithCube : figures.cpuWithout).push_back(cpuEnd - cpuStart);
+                figures.wall[cube].push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                figures.mainCpu[cube].push_back(mainEnd - mainStart);
+                figures.allCpu[cube].push_back(allEnd - allStart);
             }
             if (hallFrames >= warmUp + frames)
                 app.quit();
         }
         start = Clock::now();
-        cpuStart = threadCpuMs();
+        mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        allStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     };
     const int code = runDemo(
         [=](kit::app::Settings* s) {
@@ -105,17 +107,18 @@ FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
 
 int frames(int width, int height) {
     const FrameFigures f = runMainPart(width, height, 400, 20);
-    std::printf("%4d x %-4d  threads %-3s  frame %7.2f ms with the cube map, %6.2f ms without;"
-                "  main thread CPU %6.2f / %5.2f ms\n",
-                width, height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "-",
-                median(f.wallWithCube), median(f.wallWithout), median(f.cpuWithCube), median(f.cpuWithout));
+    std::printf("%4d x %-4d  threads %-2s  frame %6.1f ms with the cube map, %6.1f without;  CPU main thread "
+                "%5.1f / %5.1f, all threads %6.1f / %6.1f ms\n",
+                width, height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "-", median(f.wall[1]),
+                median(f.wall[0]), median(f.mainCpu[1]), median(f.mainCpu[0]), median(f.allCpu[1]),
+                median(f.allCpu[0]));
     return 0;
 }
 
 int cpu(int count) {
     const FrameFigures f = runMainPart(1280, 720, count, 20);
     std::printf("1280 x 720, %d frames: main thread CPU per frame %.2f ms with the cube map, %.2f ms without\n", count,
-                median(f.cpuWithCube), median(f.cpuWithout));
+                median(f.mainCpu[1]), median(f.mainCpu[0]));
     return 0;
 }
 
@@ -194,7 +197,9 @@ int main(int argc, char** argv) {
         return cpu(argc > 2 ? std::atoi(argv[2]) : 600);
     if (mode == "mipmaps")
         return mipmaps();
-    std::printf("One frame of the main part (median over 200 frames of each kind):\n");
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("One frame of the main part, median over 200 frames of each kind (load average %.1f):\n", load[0]);
     std::fflush(stdout);
     for (int threads : {8, 2}) {
         child(argv[0], threads, {"frames", "1280", "720"});
