@@ -4,8 +4,9 @@
 //   bench_intro frames W H       400 frames at W x H: medians of the wall time of whole frames (update,
 //                                draw, present, waiting for llvmpipe to finish), those that redraw the
 //                                cube map apart from those that do not, and of the main thread's CPU time
-//   bench_intro cpu [FRAMES]     frames at 1280 x 720 as fast as they go, for a profiler (perf record
-//                                --call-graph dwarf); prints the main thread's CPU time per frame
+//   bench_intro cpu [FRAMES]     frames at 1280 x 720 as fast as they go, for a profiler; prints the main
+//                                thread's CPU time per frame (own_cpu.sh runs it on Mesa's no-op driver
+//                                under perf to tell the program's own work from the driver's)
 //   bench_intro mipmaps          what rebuilding the cube map's mip levels costs per redraw
 // LP_NUM_THREADS (llvmpipe's rasterizer threads) is read once, when Mesa loads: the parent sets it for
 // each child. It prints figures and checks nothing.
