@@ -182,6 +182,31 @@ TEST_F(MeshBatchTest, TransformsActInReverseOrderOfTheCallsAndPopRestoresAllThre
     EXPECT_EQ(p.at(40, 32), kBlack);
 }
 
+TEST_F(MeshBatchTest, SettingOneMatrixLeavesTheOtherTwo) {
+    // The cube-map pass sets the projection and the view per face and builds on the model matrix it found.
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3));
+    const glm::mat4 view = glm::lookAt(glm::vec3(0, 10, 0), glm::vec3(1, 10, 0), glm::vec3(0, -1, 0));
+    const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 1000.0f);
+    const glm::mat4 other = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));
+    struct Case {
+        const char* name;
+        void (*set)(const glm::mat4&);
+        glm::mat4 model, view, projection;
+    };
+    const Case cases[] = {{"view", gl::setViewMatrix, model, other, projection},
+                          {"projection", gl::setProjectionMatrix, model, view, other},
+                          {"model", gl::setModelMatrix, other, view, projection}};
+    for (const Case& c : cases) {
+        gl::setModelMatrix(model);
+        gl::setViewMatrix(view);
+        gl::setProjectionMatrix(projection);
+        c.set(other);
+        EXPECT_EQ(gl::getModelMatrix(), c.model) << c.name;
+        EXPECT_EQ(gl::getViewMatrix(), c.view) << c.name;
+        EXPECT_EQ(gl::getProjectionMatrix(), c.projection) << c.name;
+    }
+}
+
 TEST_F(MeshBatchTest, CamerasMapTheScenesTheEffectsDraw) {
     auto square = gl::Batch::create(geom::Rect(), gl::getStockShader(gl::ShaderDef().color()));
     gl::color(1, 1, 1);
