@@ -5,6 +5,7 @@
 #include "kit/gl/Debug.h"
 #include "kit/gl/Exception.h"
 #include "kit/gl/Shader.h"
+#include "kit/gl/Wrapper.h"
 
 #include <algorithm>
 #include <cstring>
@@ -155,6 +156,112 @@ TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const Fo
 
 TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const std::string& label) {
     return create(faceWidth, faceHeight, Format().label(label));
+}
+
+namespace detail {
+
+// A triangle that covers the level being drawn; the geometry stage sends it to all six faces (layers). Each
+// fragment turns its place on its face into the direction of its texel's centre and samples the level above
+// there, where four of that level's texels meet: the bilinear filter averages them.
+const char* const kCubeMipmapVertexSource = R"(#version 150
+void main() {
+    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
+}
+)";
+
+const char* const kCubeMipmapGeometrySource = R"(#version 150
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 18) out;
+out vec2 vFace;
+flat out int vLayer;
+void main() {
+    for (int face = 0; face < 6; ++face) {
+        for (int i = 0; i < 3; ++i) {
+            gl_Layer = face;
+            vLayer = face;
+            vFace = gl_in[i].gl_Position.xy;
+            gl_Position = gl_in[i].gl_Position;
+            EmitVertex();
+        }
+        EndPrimitive();
+    }
+}
+)";
+
+// The directions follow the cube-map face table of the OpenGL specification (s and t of each face).
+const char* const kCubeMipmapFragmentSource = R"(#version 150
+uniform samplerCube uSource;
+in vec2 vFace;
+flat in int vLayer;
+out vec4 oColor;
+void main() {
+    vec2 p = vFace;
+    vec3 d;
+    if (vLayer == 0) d = vec3(1.0, -p.y, -p.x);
+    else if (vLayer == 1) d = vec3(-1.0, -p.y, p.x);
+    else if (vLayer == 2) d = vec3(p.x, 1.0, p.y);
+    else if (vLayer == 3) d = vec3(p.x, -1.0, -p.y);
+    else if (vLayer == 4) d = vec3(p.x, -p.y, 1.0);
+    else d = vec3(-p.x, -p.y, -1.0);
+    oColor = texture(uSource, d);
+}
+)";
+
+GlslProgRef buildCubeMipmapProgram() {
+    return GlslProg::create(GlslProg::Format()
+                                .vertex(kCubeMipmapVertexSource)
+                                .geometry(kCubeMipmapGeometrySource)
+                                .fragment(kCubeMipmapFragmentSource)
+                                .label("kit cube map mipmaps"));
+}
+
+} // namespace detail
+
+// llvmpipe's glGenerateMipmap draws each face of each level on its own, and sixty small passes cost about
+// twice what ten layered ones do.
+void TextureCubeMap::generateMipmaps() const {
+    const int lastLevel = lastMipLevel(mWidth, mHeight);
+    if (!mMipmapping || lastLevel == 0)
+        return;
+    Context* ctx = context();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool blend = glIsEnabled(GL_BLEND), depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLuint program = ctx->getBoundProgram();
+    ScopedUnit0Bind bind(GL_TEXTURE_CUBE_MAP, mId);
+    const GLenum parameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_BASE_LEVEL,
+                                  GL_TEXTURE_MAX_LEVEL};
+    GLint values[4] = {};
+    for (int i = 0; i < 4; ++i)
+        glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, parameters[i], &values[i]);
+    ctx->pushFramebuffer(GL_FRAMEBUFFER);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    ctx->bindProgram(ctx->getCubeMipmapProgram()->getHandle());
+    glBindVertexArray(ctx->getEmptyVertexArray());
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (int level = 1; level <= lastLevel; ++level) {
+        // Only the level above can be sampled, so drawing into this one is no feedback loop.
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, level - 1);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, level - 1);
+        glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, mId, level);
+        glViewport(0, 0, std::max(1, mWidth >> level), std::max(1, mHeight >> level));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ctx->countDrawCall();
+    }
+    for (int i = 0; i < 4; ++i)
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, parameters[i], values[i]);
+    glBindVertexArray(0);
+    ctx->bindProgram(program);
+    glDeleteFramebuffers(1, &framebuffer);
+    ctx->popFramebuffer(GL_FRAMEBUFFER);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    enable(GL_BLEND, blend);
+    enable(GL_DEPTH_TEST, depthTest);
 }
 
 void draw(const Texture2dRef& texture, const glm::vec2& offset) {

@@ -8,6 +8,7 @@
 // No compressed formats, no mipmapped 2-D textures, no multisampling.
 #pragma once
 
+#include "kit/gl/GlslProg.h"
 #include "kit/gl/ImageIo.h"
 #include "kit/gl/Rect.h"
 
@@ -44,7 +45,7 @@ public:
     // True when the texture has a chain of mip levels below level 0.
     bool hasMipmapping() const { return mMipmapping; }
     // Rebuilds every mip level from level 0 (glGenerateMipmap); unit 0's binding is put back.
-    void generateMipmaps() const;
+    virtual void generateMipmaps() const;
 
 protected:
     TextureBase(GLenum target, const std::string& label);
@@ -136,11 +137,22 @@ public:
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }
 
+    // Rebuilds every mip level from level 0, each texel the mean of the 2 x 2 texels above it, as
+    // glGenerateMipmap does; one layered pass per level draws all six faces. The OpenGL state it touches
+    // (framebuffers, viewport, program, blending, depth test, unit 0, the texture's own parameters) is put
+    // back afterwards.
+    void generateMipmaps() const override;
+
 private:
     TextureCubeMap(int width, int height, const std::string& label);
 
     int mWidth, mHeight;
 };
+
+namespace detail {
+// Builds the program of TextureCubeMap::generateMipmaps (used by Context's cache).
+GlslProgRef buildCubeMipmapProgram();
+} // namespace detail
 
 // Draws the whole texture at its own size with its upper-left corner at `offset`, tinted by the current
 // colour, with the stock texture program bound for the call.

@@ -350,6 +350,7 @@ TEST_F(MeshBatchTest, ProgramsThatDoNotBuildThrowWithTheStageAndTheDriversLog) {
         const char* name;
         std::string vertex, fragment;
         std::vector<std::string> mentions;
+        std::string geometry = "";
     };
     const Case cases[] = {
         {"vertex syntax",
@@ -364,10 +365,16 @@ TEST_F(MeshBatchTest, ProgramsThatDoNotBuildThrowWithTheStageAndTheDriversLog) {
          vs,
          "#version 150\nin vec3 v;\nout vec4 oColor;\nvoid main() { oColor = vec4(v, 1.0); }",
          {"failed to link", "v"}},
+        {"geometry syntax",
+         vs,
+         "#version 150\nout vec4 oColor;\nvoid main() { oColor = vec4(1.0); }",
+         {"geometry shader", "failed to compile", "error"},
+         "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() { EmitVertex() }"},
     };
     for (const Case& c : cases) {
         try {
-            gl::GlslProg::create(gl::GlslProg::Format().vertex(c.vertex).fragment(c.fragment).label("broken"));
+            gl::GlslProg::create(
+                gl::GlslProg::Format().vertex(c.vertex).geometry(c.geometry).fragment(c.fragment).label("broken"));
             ADD_FAILURE() << c.name << ": no exception";
         } catch (const kit::Exception& e) {
             for (const std::string& m : c.mentions)

@@ -11,6 +11,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 using kit::ColorA;
@@ -346,4 +347,81 @@ TEST_F(TextureFboTest, CubeMapFramebufferIsMipmappedAndRebuildsItsLevelsWhenBoun
     paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(1, 0, 0, 1));
     cubeFbo->getTextureCubeMap();
     EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), kRed) << "rebuilt when fetched after the draw";
+}
+
+TEST_F(TextureFboTest, CubeMapMipLevelsHoldTheMeansOfTheTexelsAboveAndTheRebuildPutsTheStateBack) {
+    auto cube = gl::TextureCubeMap::create(64, 64, gl::TextureCubeMap::Format().mipmap());
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(64 * 64 * 4);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->getId());
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+        for (uint8_t& byte : noise)
+            byte = static_cast<uint8_t>(random() & 0xff);
+        glTexSubImage2D(face, 0, 0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, noise.data());
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+    // Somebody else's state, which the rebuild must leave as it found it.
+    auto target = gl::Fbo::create(8, 8);
+    target->bindFramebuffer();
+    gl::viewport(1, 2, 5, 6);
+    gl::enableAlphaBlending();
+    gl::enableDepthRead();
+    auto program = gl::getStockShader(gl::ShaderDef().color());
+    program->bind();
+    cube->generateMipmaps();
+    struct Kept {
+        const char* name;
+        GLenum query;
+        std::vector<GLint> expected;
+    };
+    const Kept kept[] = {
+        {"draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, {static_cast<GLint>(target->getId())}},
+        {"read framebuffer", GL_READ_FRAMEBUFFER_BINDING, {static_cast<GLint>(target->getId())}},
+        {"viewport", GL_VIEWPORT, {1, 2, 5, 6}},
+        {"program", GL_CURRENT_PROGRAM, {static_cast<GLint>(program->getHandle())}},
+        {"vertex array", GL_VERTEX_ARRAY_BINDING, {0}},
+        {"cube map on unit 0", GL_TEXTURE_BINDING_CUBE_MAP, {0}},
+    };
+    for (const Kept& k : kept) {
+        std::vector<GLint> got(k.expected.size());
+        glGetIntegerv(k.query, got.data());
+        EXPECT_EQ(got, k.expected) << k.name;
+    }
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->getId());
+    for (const auto& [parameter, expected] : {std::pair<GLenum, GLint>(GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR),
+                                              {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+                                              {GL_TEXTURE_BASE_LEVEL, 0},
+                                              {GL_TEXTURE_MAX_LEVEL, 6}}) {
+        GLint value = -1;
+        glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, parameter, &value);
+        EXPECT_EQ(value, expected) << "texture parameter 0x" << std::hex << parameter;
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    gl::disableBlending();
+    gl::disableDepthRead();
+    gl::Fbo::unbindFramebuffer();
+
+    // Each texel of each level is the mean of the 2 x 2 texels above it, on every face, down to 1 x 1.
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+        for (int level = 1, size = 32; size >= 1; ++level, size /= 2) {
+            const auto above =
+                kit::test::readTexture(GL_TEXTURE_CUBE_MAP, cube->getId(), face, level - 1, size * 2, size * 2);
+            const auto here = kit::test::readTexture(GL_TEXTURE_CUBE_MAP, cube->getId(), face, level, size, size);
+            int wrong = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const glm::vec4 mean =
+                        (glm::vec4(above.at(2 * x, 2 * y)) + glm::vec4(above.at(2 * x + 1, 2 * y)) +
+                         glm::vec4(above.at(2 * x, 2 * y + 1)) + glm::vec4(above.at(2 * x + 1, 2 * y + 1))) /
+                        4.0f;
+                    const glm::vec4 diff = glm::abs(glm::vec4(here.at(x, y)) - mean);
+                    wrong += std::max(std::max(diff.r, diff.g), std::max(diff.b, diff.a)) > 1.0f;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "face " << face - GL_TEXTURE_CUBE_MAP_POSITIVE_X << ", level " << level;
+        }
+    }
 }
