@@ -40,6 +40,17 @@ void expectOutwardTriangles(const geom::MeshData& d, const std::string& name) {
     }
 }
 
+// Loads a closed shape and checks what every closed shape owes: its vertex and index counts, no colours
+// (so it takes the current colour), every triangle facing out.
+void loadClosedShape(const geom::Source& source, uint32_t vertices, size_t indices, const std::string& name,
+                     geom::MeshData* d) {
+    source.loadInto(*d);
+    ASSERT_EQ(d->numVertices, vertices) << name;
+    ASSERT_EQ(d->indices.size(), indices) << name;
+    EXPECT_EQ(d->dims[geom::COLOR], 0) << name;
+    expectOutwardTriangles(*d, name);
+}
+
 TEST(Geom, RectangleCarriesTheFrameworksTextureCornersAndFacesPlusZ) {
     geom::MeshData d;
     geom::Rect(kit::Rectf(0, 0, 256, 128)).loadInto(d);
@@ -60,11 +71,7 @@ TEST(Geom, RectangleCarriesTheFrameworksTextureCornersAndFacesPlusZ) {
 
 TEST(Geom, CubeFacesPointOutwardAndEachFaceLaysTheTextureAlongItsOwnAxes) {
     geom::MeshData d;
-    geom::Cube().loadInto(d);
-    ASSERT_EQ(d.numVertices, 24u);
-    ASSERT_EQ(d.indices.size(), 36u);
-    EXPECT_EQ(d.dims[geom::COLOR], 0);
-    expectOutwardTriangles(d, "cube");
+    ASSERT_NO_FATAL_FAILURE(loadClosedShape(geom::Cube(), 24, 36, "cube", &d));
     // For each face, the axes along which s and t grow from 0 to 1 across the unit cube.
     struct Face {
         glm::vec3 normal, sAxis, tAxis;
@@ -91,11 +98,7 @@ TEST(Geom, CubeFacesPointOutwardAndEachFaceLaysTheTextureAlongItsOwnAxes) {
 
 TEST(Geom, IcosahedronHasTwentyFlatOutwardFacesWithTheirOwnTextureCorners) {
     geom::MeshData d;
-    geom::Icosahedron().loadInto(d);
-    ASSERT_EQ(d.numVertices, 60u);
-    ASSERT_EQ(d.indices.size(), 60u);
-    EXPECT_EQ(d.dims[geom::COLOR], 0);
-    expectOutwardTriangles(d, "icosahedron");
+    ASSERT_NO_FATAL_FAILURE(loadClosedShape(geom::Icosahedron(), 60, 60, "icosahedron", &d));
     const float inverseGolden = 2.0f / (1.0f + std::sqrt(5.0f));
     for (uint32_t i = 0; i < 60; ++i) {
         // Corners at (+-1/phi, +-1, 0) and their cyclic permutations: the unit cube's faces touch it.
