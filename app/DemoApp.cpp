@@ -3,6 +3,7 @@
 #include "app/Resources.h"
 #include "ds/Music.h"
 #include "ds/SharedData.h"
+#include "fx/CIntroFX.h"
 #include "fx/CLogoFX.h"
 #include "kit/gl/gl.h"
 #include "kit/sys/MessageBox.h"
@@ -31,6 +32,12 @@ void DemoApp::setup() {
         quit();
     }
     mEffectList = new ds::CEffectList();
+    // Value-initialised: whatever its constructor leaves unset starts at zero.
+    CIntroFX* intro = new CIntroFX();
+    intro->setName("Intro FX");
+    intro->setActive(false);
+    intro->setSpan(ds::Span{5, 0, 33, 63});
+    mEffectList->add(intro);
 
     // Added second: its init draws its sprite layout from the generators after the intro's.
     CLogoFX* logo = new CLogoFX();

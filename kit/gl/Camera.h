@@ -1,6 +1,6 @@
 // Cameras as the demo's calls use them: an eye point, a view direction aimed with `lookAt` (world up
 // (0, 1, 0)) and a projection. `CameraPersp` defaults to the framework's: eye (28, 21, 28) looking at the
-// origin, 35 degrees vertical field of view, aspect 1, near 0.1, far 1000. `CameraOrtho` defaults to an eye
+// origin, 35 degrees vertical field of view, aspect 1.3333, near 0.1, far 1000. `CameraOrtho` defaults to an eye
 // at (0, 0, 0.1) looking down -Z with the box (-1, 1, -1, 1, 0.1, 1000). No lens shift, no stereo.
 #pragma once
 
@@ -50,7 +50,7 @@ public:
     glm::mat4 getProjectionMatrix() const override;
 
 private:
-    float mFov = 35.0f, mAspect = 1.0f, mNear = 0.1f, mFar = 1000.0f;
+    float mFov = 35.0f, mAspect = 1.3333f, mNear = 0.1f, mFar = 1000.0f;
 };
 
 class CameraOrtho : public Camera {

@@ -4,6 +4,7 @@
 
 #include "kit/gl/Debug.h"
 #include "kit/gl/Shader.h"
+#include "kit/gl/Texture.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -68,6 +69,10 @@ Context::~Context() = default;
 
 void Context::releaseGlObjects() {
     mStockPrograms.clear();
+    mCubeMipmapProgram.reset();
+    if (mEmptyVertexArray != 0)
+        glDeleteVertexArrays(1, &mEmptyVertexArray);
+    mEmptyVertexArray = 0;
     bindProgram(0);
     mStream.release();
 }
@@ -151,6 +156,20 @@ const GlslProgRef& Context::getStockProgram(uint32_t key) {
     if (!prog)
         prog = detail::buildStockProgram(key);
     return prog;
+}
+
+const GlslProgRef& Context::getCubeMipmapProgram() {
+    if (!mCubeMipmapProgram)
+        mCubeMipmapProgram = detail::buildCubeMipmapProgram();
+    return mCubeMipmapProgram;
+}
+
+GLuint Context::getEmptyVertexArray() {
+    if (mEmptyVertexArray == 0) {
+        glGenVertexArrays(1, &mEmptyVertexArray);
+        detail::objectLabel(GL_VERTEX_ARRAY, mEmptyVertexArray, "kit empty vertex array");
+    }
+    return mEmptyVertexArray;
 }
 
 void Context::drawVertices(GLenum mode, const Vertex* vertices, size_t count, const GlslProg& prog) {

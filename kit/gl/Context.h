@@ -1,7 +1,8 @@
 // kit's record of the OpenGL state it manages for the one window context: the model, view and projection
 // matrix stacks, the current colour, the current program, the framebuffer binding stack, the stock
-// programs and the immediate-mode buffers. `setupContext` makes it; everything in kit::gl draws through
-// it. It tracks only what kit itself sets (OpenGL calls made around kit bypass it) and serves one thread.
+// programs and the cube-map mipmap program, and the immediate-mode buffers. `setupContext` makes it;
+// everything in kit::gl draws through it. It tracks only what kit itself sets (OpenGL calls made around
+// kit bypass it) and serves one thread.
 #pragma once
 
 #include "kit/gl/Color.h"
@@ -46,6 +47,10 @@ public:
 
     // Stock program for a shader definition key (see Shader.h), built on first use.
     const GlslProgRef& getStockProgram(uint32_t key);
+    // The program that rebuilds a cube map's mip levels (see Texture.cpp), built on first use.
+    const GlslProgRef& getCubeMipmapProgram();
+    // A vertex array without attributes, for draws whose vertices come from gl_VertexID.
+    GLuint getEmptyVertexArray();
 
     // Immediate-mode vertex as kit's own helpers emit it: stock programs read ciPosition (location 0),
     // ciColor (1) and ciTexCoord0 (2).
@@ -79,6 +84,8 @@ private:
     GLuint mProgram = 0;
     std::vector<GLint> mDrawFramebufferStack, mReadFramebufferStack;
     std::map<uint32_t, GlslProgRef> mStockPrograms;
+    GlslProgRef mCubeMipmapProgram;
+    GLuint mEmptyVertexArray = 0;
 
     std::vector<Vertex> mImmediate;
     GLenum mImmediateMode = GL_POINTS;

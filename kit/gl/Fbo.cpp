@@ -85,6 +85,14 @@ Fbo::~Fbo() {
 
 void Fbo::bindFramebuffer(GLenum target) {
     glBindFramebuffer(target, mId);
+    mNeedsMipmapUpdate = mColor->hasMipmapping();
+}
+
+void Fbo::updateMipmaps() const {
+    if (!mNeedsMipmapUpdate)
+        return;
+    mColor->generateMipmaps();
+    mNeedsMipmapUpdate = false;
 }
 
 void Fbo::unbindFramebuffer() {
@@ -96,8 +104,10 @@ Texture2dRef Fbo::getColorTexture() const {
 }
 
 void Fbo::bindTexture(int textureUnit, GLenum attachment) {
-    if (attachment == GL_COLOR_ATTACHMENT0)
-        mColor->bind(static_cast<uint8_t>(textureUnit));
+    if (attachment != GL_COLOR_ATTACHMENT0)
+        return;
+    updateMipmaps();
+    mColor->bind(static_cast<uint8_t>(textureUnit));
 }
 
 void Fbo::unbindTexture(int textureUnit, GLenum attachment) {

@@ -38,14 +38,16 @@ public:
     Fbo(const Fbo&) = delete;
     Fbo& operator=(const Fbo&) = delete;
 
-    // Directs drawing (and reading, for GL_FRAMEBUFFER) to this framebuffer.
+    // Directs drawing (and reading, for GL_FRAMEBUFFER) to this framebuffer. A mipmapped colour texture is
+    // marked as drawn, so its mip levels are rebuilt when it is next bound or fetched as a texture.
     void bindFramebuffer(GLenum target = GL_FRAMEBUFFER);
     // Binds the window's framebuffer again.
     static void unbindFramebuffer();
 
     // The colour texture (null for a cube-map framebuffer; see FboCubeMap).
     Texture2dRef getColorTexture() const;
-    // Binds the texture of an attachment to a texture unit, or unbinds it.
+    // Binds the texture of an attachment to a texture unit (its mip levels rebuilt first if it was drawn
+    // since the last rebuild), or unbinds it.
     void bindTexture(int textureUnit = 0, GLenum attachment = GL_COLOR_ATTACHMENT0);
     void unbindTexture(int textureUnit = 0, GLenum attachment = GL_COLOR_ATTACHMENT0);
 
@@ -59,8 +61,11 @@ public:
 protected:
     // Builds the framebuffer around a colour texture attached by `attach` (called with it bound).
     Fbo(int width, int height, const std::string& label, TextureBaseRef color, void (*attach)(const TextureBase&));
+    // Rebuilds the colour texture's mip levels if it was drawn into since the last rebuild.
+    void updateMipmaps() const;
 
     int mWidth, mHeight;
+    mutable bool mNeedsMipmapUpdate = false;
     GLuint mId = 0, mDepth = 0;
     uint32_t mGeneration;
     TextureBaseRef mColor;

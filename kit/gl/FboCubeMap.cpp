@@ -20,7 +20,8 @@ FboCubeMapRef FboCubeMap::create(int faceWidth, int faceHeight, const Format& fo
     if (faceWidth <= 0 || faceHeight <= 0)
         throw Exception("framebuffer \"" + label + "\" cannot be made " + std::to_string(faceWidth) + " x " +
                         std::to_string(faceHeight) + ": invalid size");
-    TextureCubeMapRef cube = TextureCubeMap::create(faceWidth, faceHeight, label + " colour");
+    TextureCubeMapRef cube =
+        TextureCubeMap::create(faceWidth, faceHeight, TextureCubeMap::Format().mipmap().label(label + " colour"));
     return FboCubeMapRef(new FboCubeMap(faceWidth, faceHeight, label, cube));
 }
 
@@ -47,6 +48,7 @@ glm::mat4 FboCubeMap::calcViewMatrix(GLenum faceTarget, const glm::vec3& eyePos)
 }
 
 TextureCubeMapRef FboCubeMap::getTextureCubeMap() const {
+    updateMipmaps();
     return std::dynamic_pointer_cast<TextureCubeMap>(mColor);
 }
 

@@ -1,7 +1,10 @@
-// A framebuffer whose colour attachment is a cube map (the framework's `FboCubeMap`): six RGBA8 faces
-// (linear, clamp to edge) and one 24-bit depth renderbuffer of the face size shared by all faces. Draw
-// into a face with `bindFramebufferFace`; `calcViewMatrix` gives the view for a face so that a direction
-// from the eye samples, in the cube map, what was drawn in that direction.
+// A framebuffer whose colour attachment is a cube map (the framework's `FboCubeMap`): six RGBA8 faces,
+// mipmapped as the framework's default format has them (trilinear minification, nearest magnification,
+// clamp to edge), and one 24-bit depth renderbuffer of the face size shared by all faces. Draw into a
+// face with `bindFramebufferFace`; once drawn, the mip levels are rebuilt from level 0 the next time the
+// cube map is bound (`bindTexture`) or fetched (`getTextureCubeMap`), not per face. `calcViewMatrix`
+// gives the view for a face so that a direction from the eye samples, in the cube map, what was drawn in
+// that direction.
 #pragma once
 
 #include "kit/gl/Fbo.h"
@@ -39,6 +42,7 @@ public:
     // standard orientation (for +X, -X, +Z, -Z the screen's up is -Y; for +Y it is +Z, for -Y it is -Z).
     static glm::mat4 calcViewMatrix(GLenum faceTarget, const glm::vec3& eyePos);
 
+    // The cube map, its mip levels rebuilt first if a face was drawn since the last rebuild.
     TextureCubeMapRef getTextureCubeMap() const;
 
 private:

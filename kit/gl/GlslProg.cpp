@@ -7,6 +7,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <vector>
+
 namespace kit::gl {
 
 namespace {
@@ -78,6 +80,11 @@ GlslProg::Format& GlslProg::Format::fragment(const DataSourceRef& source) {
     return *this;
 }
 
+GlslProg::Format& GlslProg::Format::geometry(const std::string& source) {
+    mGeometry = source;
+    return *this;
+}
+
 GlslProg::Format& GlslProg::Format::attribLocation(const std::string& name, GLint location) {
     mAttribLocations.emplace_back(name, location);
     return *this;
@@ -98,24 +105,27 @@ GlslProgRef GlslProg::create(const DataSourceRef& vertexSource, const DataSource
 
 GlslProg::GlslProg(const Format& format)
     : mGeneration(detail::liveGeneration()), mLabel(format.mLabel.empty() ? "program" : format.mLabel) {
-    GLuint vs = compile(GL_VERTEX_SHADER, format.mVertex, format.mVertexName, mLabel);
-    GLuint fs = 0;
+    std::vector<GLuint> shaders;
     try {
-        fs = compile(GL_FRAGMENT_SHADER, format.mFragment, format.mFragmentName, mLabel);
+        shaders.push_back(compile(GL_VERTEX_SHADER, format.mVertex, format.mVertexName, mLabel));
+        if (!format.mGeometry.empty())
+            shaders.push_back(compile(GL_GEOMETRY_SHADER, format.mGeometry, "geometry shader", mLabel));
+        shaders.push_back(compile(GL_FRAGMENT_SHADER, format.mFragment, format.mFragmentName, mLabel));
     } catch (...) {
-        glDeleteShader(vs);
+        for (GLuint shader : shaders)
+            glDeleteShader(shader);
         throw;
     }
     mHandle = glCreateProgram();
-    glAttachShader(mHandle, vs);
-    glAttachShader(mHandle, fs);
+    for (GLuint shader : shaders)
+        glAttachShader(mHandle, shader);
     for (const auto& [name, location] : format.mAttribLocations)
         glBindAttribLocation(mHandle, static_cast<GLuint>(location), name.c_str());
     glLinkProgram(mHandle);
-    glDetachShader(mHandle, vs);
-    glDetachShader(mHandle, fs);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    for (GLuint shader : shaders) {
+        glDetachShader(mHandle, shader);
+        glDeleteShader(shader);
+    }
     GLint ok = GL_FALSE;
     glGetProgramiv(mHandle, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {

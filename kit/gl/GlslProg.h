@@ -1,9 +1,10 @@
-// GLSL programs (the framework's `GlslProg`): a vertex and a fragment stage compiled and linked once.
+// GLSL programs (the framework's `GlslProg`): a vertex and a fragment stage, and an optional geometry
+// stage, compiled and linked once.
 // Uniform values live in the program object, so they keep the last value set across draws and frames,
 // and every uniform never set reads 0 (samplers therefore read texture unit 0). Locations are looked up
 // once per name and cached, so setting a uniform per frame allocates nothing. The standard matrix
 // uniforms (`ciModelViewProjection`, `ciModelView`, ...) are set by kit at each draw, not here.
-// No geometry or tessellation stages, no uniform blocks, no preprocessing of the sources.
+// No tessellation stages, no uniform blocks, no preprocessing of the sources.
 #pragma once
 
 #include "kit/gl/DataSource.h"
@@ -51,6 +52,8 @@ public:
         Format& fragment(const std::string& source);
         // Fragment stage from a file's data source.
         Format& fragment(const DataSourceRef& source);
+        // Geometry stage source text (none by default).
+        Format& geometry(const std::string& source);
         // Binds an attribute name to a location before linking (kit's stock programs use it).
         Format& attribLocation(const std::string& name, GLint location);
         // Debug label of the program (defaults to the file names or "program").
@@ -62,7 +65,7 @@ public:
 
     private:
         friend class GlslProg;
-        std::string mVertex, mFragment;
+        std::string mVertex, mFragment, mGeometry;
         std::string mVertexName = "vertex shader", mFragmentName = "fragment shader";
         std::string mLabel;
         std::vector<std::pair<std::string, GLint>> mAttribLocations;
@@ -70,7 +73,7 @@ public:
 
     // Compiles and links; throws kit::Exception with the stage and the driver's log on failure.
     static GlslProgRef create(const Format& format);
-    // Both stages from files (the geometry and tessellation stages stay empty).
+    // Both stages from files (no geometry stage).
     static GlslProgRef create(const DataSourceRef& vertexSource, const DataSourceRef& fragmentSource);
 
     ~GlslProg();

@@ -5,7 +5,9 @@
 #include "kit/gl/Debug.h"
 #include "kit/gl/Exception.h"
 #include "kit/gl/Shader.h"
+#include "kit/gl/Wrapper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,14 +36,22 @@ private:
     GLint mPrevious = 0;
 };
 
-void setDefaultParameters(GLenum target) {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+void setParameters(GLenum target, GLenum minFilter, GLenum magFilter, int maxLevel) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (target == GL_TEXTURE_CUBE_MAP)
         glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, maxLevel);
+}
+
+// Index of the last mip level of a chain that halves down to 1 x 1.
+int lastMipLevel(int width, int height) {
+    int level = 0;
+    for (int size = std::max(width, height); size > 1; size /= 2)
+        ++level;
+    return level;
 }
 
 void checkSize(int width, int height, const std::string& label) {
@@ -78,6 +88,11 @@ void TextureBase::bind(uint8_t textureUnit) const {
         glActiveTexture(GL_TEXTURE0);
 }
 
+void TextureBase::generateMipmaps() const {
+    ScopedUnit0Bind bind(mTarget, mId);
+    glGenerateMipmap(mTarget);
+}
+
 void TextureBase::unbind(uint8_t textureUnit) const {
     glActiveTexture(GL_TEXTURE0 + textureUnit);
     glBindTexture(mTarget, 0);
@@ -98,7 +113,7 @@ Texture2dRef Texture2d::create(const void* data, GLenum dataFormat, int width, i
     checkLargest(width, height, label);
     Texture2dRef tex(new Texture2d(width, height, format, label));
     ScopedUnit0Bind bind(GL_TEXTURE_2D, tex->mId);
-    setDefaultParameters(GL_TEXTURE_2D);
+    setParameters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, dataFormat, GL_UNSIGNED_BYTE, data);
     return tex;
@@ -129,15 +144,132 @@ void Texture2d::update(const void* data, GLenum dataFormat, GLenum dataType, int
 TextureCubeMap::TextureCubeMap(int width, int height, const std::string& label)
     : TextureBase(GL_TEXTURE_CUBE_MAP, label), mWidth(width), mHeight(height) {}
 
-TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const std::string& label) {
+TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const Format& format) {
+    const std::string label = format.getLabel().empty() ? "cube map" : format.getLabel();
     checkSize(faceWidth, faceHeight, label);
     TextureCubeMapRef tex(new TextureCubeMap(faceWidth, faceHeight, label));
+    tex->mMipmapping = format.hasMipmapping();
+    const int lastLevel = tex->mMipmapping ? lastMipLevel(faceWidth, faceHeight) : 0;
     ScopedUnit0Bind bind(GL_TEXTURE_CUBE_MAP, tex->mId);
-    setDefaultParameters(GL_TEXTURE_CUBE_MAP);
-    for (GLenum face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, faceWidth, faceHeight, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
+    setParameters(GL_TEXTURE_CUBE_MAP, format.getMinFilter(), format.getMagFilter(), lastLevel);
+    // Every level is allocated here, so the texture is complete before its first rebuild.
+    for (int level = 0; level <= lastLevel; ++level) {
+        const int w = std::max(1, faceWidth >> level), h = std::max(1, faceHeight >> level);
+        for (GLenum face = 0; face < 6; ++face)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+    }
     return tex;
+}
+
+TextureCubeMapRef TextureCubeMap::create(int faceWidth, int faceHeight, const std::string& label) {
+    return create(faceWidth, faceHeight, Format().label(label));
+}
+
+namespace detail {
+
+// A triangle that covers the level being drawn; the geometry stage sends it to all six faces (layers). Each
+// fragment turns its place on its face into the direction of its texel's centre and samples the level above
+// there, where four of that level's texels meet: the bilinear filter averages them.
+const char* const kCubeMipmapVertexSource = R"(#version 150
+void main() {
+    gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
+}
+)";
+
+const char* const kCubeMipmapGeometrySource = R"(#version 150
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 18) out;
+out vec2 vFace;
+flat out int vLayer;
+void main() {
+    for (int face = 0; face < 6; ++face) {
+        for (int i = 0; i < 3; ++i) {
+            gl_Layer = face;
+            vLayer = face;
+            vFace = gl_in[i].gl_Position.xy;
+            gl_Position = gl_in[i].gl_Position;
+            EmitVertex();
+        }
+        EndPrimitive();
+    }
+}
+)";
+
+// The directions follow the cube-map face table of the OpenGL specification (s and t of each face).
+const char* const kCubeMipmapFragmentSource = R"(#version 150
+uniform samplerCube uSource;
+in vec2 vFace;
+flat in int vLayer;
+out vec4 oColor;
+void main() {
+    vec2 p = vFace;
+    vec3 d;
+    if (vLayer == 0) d = vec3(1.0, -p.y, -p.x);
+    else if (vLayer == 1) d = vec3(-1.0, -p.y, p.x);
+    else if (vLayer == 2) d = vec3(p.x, 1.0, p.y);
+    else if (vLayer == 3) d = vec3(p.x, -1.0, -p.y);
+    else if (vLayer == 4) d = vec3(p.x, -p.y, 1.0);
+    else d = vec3(-p.x, -p.y, -1.0);
+    oColor = texture(uSource, d);
+}
+)";
+
+GlslProgRef buildCubeMipmapProgram() {
+    return GlslProg::create(GlslProg::Format()
+                                .vertex(kCubeMipmapVertexSource)
+                                .geometry(kCubeMipmapGeometrySource)
+                                .fragment(kCubeMipmapFragmentSource)
+                                .label("kit cube map mipmaps"));
+}
+
+} // namespace detail
+
+// llvmpipe's glGenerateMipmap draws each face of each level on its own, and sixty small passes cost about
+// twice what ten layered ones do.
+void TextureCubeMap::generateMipmaps() const {
+    const int lastLevel = lastMipLevel(mWidth, mHeight);
+    if (!mMipmapping || lastLevel == 0)
+        return;
+    Context* ctx = context();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool blend = glIsEnabled(GL_BLEND), depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLuint program = ctx->getBoundProgram();
+    ScopedUnit0Bind bind(GL_TEXTURE_CUBE_MAP, mId);
+    const GLenum parameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_BASE_LEVEL,
+                                  GL_TEXTURE_MAX_LEVEL};
+    GLint values[4] = {};
+    for (int i = 0; i < 4; ++i)
+        glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, parameters[i], &values[i]);
+    ctx->pushFramebuffer(GL_FRAMEBUFFER);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    ctx->bindProgram(ctx->getCubeMipmapProgram()->getHandle());
+    glBindVertexArray(ctx->getEmptyVertexArray());
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (int level = 1; level <= lastLevel; ++level) {
+        // Only the level above can be sampled, so drawing into this one is no feedback loop.
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, level - 1);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, level - 1);
+        glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, mId, level);
+        glViewport(0, 0, std::max(1, mWidth >> level), std::max(1, mHeight >> level));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ctx->countDrawCall();
+    }
+    for (int i = 0; i < 4; ++i)
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, parameters[i], values[i]);
+    glBindVertexArray(0);
+    ctx->bindProgram(program);
+    glDeleteFramebuffers(1, &framebuffer);
+    ctx->popFramebuffer(GL_FRAMEBUFFER);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    enable(GL_BLEND, blend);
+    enable(GL_DEPTH_TEST, depthTest);
 }
 
 void draw(const Texture2dRef& texture, const glm::vec2& offset) {

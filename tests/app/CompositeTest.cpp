@@ -1,7 +1,8 @@
 // The layer composite inside the running demo: nothing composed before order 5, the scene and
 // its glow composed from order 5 on, both the same way up, with depth off and blending off after,
 // and the framebuffers keeping their setup size after the window grows; the scanline overlay
-// following the window's new size at once. The music is pulled by the test to the order it needs.
+// following the window's new size at once; the hall drawing its layers from order 5 row 0. The music
+// is pulled by the test to the position it needs.
 #include "app/DemoApp.h"
 #include "app/RunDemo.h"
 #include "ds/Music.h"
@@ -51,7 +52,8 @@ protected:
 
     // Runs the demo at 64 x 48. Before frame n's update the music is pulled to (order, row) positionFor(n);
     // beforeDraw(n) runs between its update and draw, afterDraw(n) before it is presented and ends
-    // the demo by returning false.
+    // the demo by returning false. The hall switches itself on only when a frame hears exactly order 5
+    // row 0, so tests that compose layers of their own go to order 5 row 1.
     void run(const std::function<glm::ivec2(int)>& positionFor, const std::function<void(int)>& beforeDraw,
              const std::function<bool(int)>& afterDraw) {
         int frame = 0;
@@ -83,7 +85,7 @@ const Rectf kTopLeft(4, 4, 28, 20);
 TEST_F(Composite, NothingBeforeOrderFiveThenSceneAndGlowTheSameWayUp) {
     glm::u8vec4 order4Inside, order5Inside, order5Below, order5Outside;
     // Order 4 row 15 switches the logo part off, so that the window keeps what the test put there.
-    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 0); },
+    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 1); },
         [&](int) {
             gl::clear(ColorA(0, 0, 1, 1)); // what the window held
             paintLayer(gFbo[0], ColorA(0, 0, 0, 1), kTopLeft, ColorA(1, 1, 1, 1));
@@ -119,7 +121,7 @@ TEST_F(Composite, AfterTheWindowGrowsTheLayersKeepTheirSizeFromTheTopLeft) {
     glm::ivec2 fboSize(0);
     glm::u8vec4 inside, beyond;
     // By way of order 4 row 15, which switches the logo part off.
-    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 0); },
+    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 1); },
         [&](int frame) {
             gl::clear(ColorA(0, 0, 1, 1));
             paintLayer(gFbo[0], ColorA(1, 0, 0, 1), Rectf(0, 0, 0, 0), ColorA(1, 0, 0, 1));
@@ -152,7 +154,7 @@ TEST_F(Composite, DepthIsOffForTheCompositeAndOverlayAndBlendingOffAfter) {
     glm::u8vec4 glow, scene;
     GLboolean depthTest = GL_TRUE, depthWrites = GL_TRUE, blending = GL_TRUE;
     // By way of order 4 row 15, which switches the logo part off.
-    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 0); },
+    run([](int frame) { return frame == 2 ? glm::ivec2(4, 15) : glm::ivec2(5, 1); },
         [&](int) {
             paintLayer(gFbo[0], ColorA(0, 0, 0, 1), kTopLeft, ColorA(1, 1, 1, 1));
             paintLayer(gFbo[1], ColorA(0, 0, 0, 0), kTopLeft, ColorA(0, 1, 0, 1));
@@ -186,6 +188,37 @@ TEST_F(Composite, DepthIsOffForTheCompositeAndOverlayAndBlendingOffAfter) {
     EXPECT_FALSE(depthTest);
     EXPECT_FALSE(depthWrites);
     EXPECT_FALSE(blending);
+}
+
+TEST_F(Composite, TheHallDrawsBothLayersFromOrderFiveRowZeroOn) {
+    // Each frame the test paints both layers a marker colour after the update; the hall, once on,
+    // paints over them in its draw: the scene in the fog colour at least, the glow transparent.
+    const ColorA marker(1, 0, 1, 1);
+    std::vector<std::pair<bool, bool>> repainted; // scene, glow
+    run([](int frame) { return frame < 3 ? glm::ivec2(4, 0) : glm::ivec2(5, 0); },
+        [&](int) {
+            for (const gl::FboRef& layer : gFbo) {
+                paintLayer(layer, marker, Rectf(0, 0, 0, 0), marker);
+            }
+        },
+        [&](int frame) {
+            auto changed = [&](const gl::FboRef& layer) {
+                layer->bindFramebuffer();
+                glm::u8vec4 p;
+                glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+                gl::Fbo::unbindFramebuffer();
+                return p != glm::u8vec4(255, 0, 255, 255);
+            };
+            repainted.emplace_back(changed(gFbo[0]), changed(gFbo[1]));
+            EXPECT_EQ(ds::getOrder() == 5, frame >= 3) << "frame " << frame;
+            if (frame == 3) {
+                EXPECT_EQ(ds::getRow(), 0);
+            }
+            EXPECT_EQ(gl::getErrorCount(), 0);
+            return frame < 4;
+        });
+    const std::vector<std::pair<bool, bool>> expected = {{false, false}, {false, false}, {true, true}, {true, true}};
+    EXPECT_EQ(repainted, expected);
 }
 
 // The overlay's tint at window row y over an opaque background channel of 0: 4-pixel lines centred

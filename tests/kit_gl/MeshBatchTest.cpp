@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/trigonometric.hpp>
 
 #include <string>
@@ -181,6 +182,31 @@ TEST_F(MeshBatchTest, TransformsActInReverseOrderOfTheCallsAndPopRestoresAllThre
     EXPECT_EQ(p.at(40, 32), kBlack);
 }
 
+TEST_F(MeshBatchTest, SettingOneMatrixLeavesTheOtherTwo) {
+    // The cube-map pass sets the projection and the view per face and builds on the model matrix it found.
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3));
+    const glm::mat4 view = glm::lookAt(glm::vec3(0, 10, 0), glm::vec3(1, 10, 0), glm::vec3(0, -1, 0));
+    const glm::mat4 projection = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 1000.0f);
+    const glm::mat4 other = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));
+    struct Case {
+        const char* name;
+        void (*set)(const glm::mat4&);
+        glm::mat4 model, view, projection;
+    };
+    const Case cases[] = {{"view", gl::setViewMatrix, model, other, projection},
+                          {"projection", gl::setProjectionMatrix, model, view, other},
+                          {"model", gl::setModelMatrix, other, view, projection}};
+    for (const Case& c : cases) {
+        gl::setModelMatrix(model);
+        gl::setViewMatrix(view);
+        gl::setProjectionMatrix(projection);
+        c.set(other);
+        EXPECT_EQ(gl::getModelMatrix(), c.model) << c.name;
+        EXPECT_EQ(gl::getViewMatrix(), c.view) << c.name;
+        EXPECT_EQ(gl::getProjectionMatrix(), c.projection) << c.name;
+    }
+}
+
 TEST_F(MeshBatchTest, CamerasMapTheScenesTheEffectsDraw) {
     auto square = gl::Batch::create(geom::Rect(), gl::getStockShader(gl::ShaderDef().color()));
     gl::color(1, 1, 1);
@@ -220,9 +246,25 @@ TEST_F(MeshBatchTest, CamerasMapTheScenesTheEffectsDraw) {
     EXPECT_EQ(p.at(14, 32), kBlack);
     EXPECT_EQ(p.at(49, 32), kBlack);
 
-    // The default camera sits at (28, 21, 28) looking at the origin.
+    // The default camera sits at (28, 21, 28) looking at the origin, 35 degrees high at the framework's 4:3.
     kit::CameraPersp byDefault;
     EXPECT_EQ(byDefault.getEyePoint(), glm::vec3(28, 21, 28));
+    EXPECT_FLOAT_EQ(byDefault.getFov(), 35.0f);
+    EXPECT_FLOAT_EQ(byDefault.getAspectRatio(), 1.3333f);
+
+    // The pixel-sized camera: aspect w / h and the planes given; its plane z = 0 shows one unit per pixel.
+    const glm::mat4 face = kit::CameraPersp(1024, 1024, 90.0f, 1.0f, 1000.0f).getProjectionMatrix();
+    const glm::mat4 expected = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 1000.0f);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(face[c][r], expected[c][r], 1e-6f) << c << ", " << r;
+    const kit::CameraPersp pixels(640, 480, 60.0f, 0.5f, 2000.0f);
+    EXPECT_FLOAT_EQ(pixels.getAspectRatio(), 640.0f / 480.0f);
+    for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(640, 480), glm::vec2(160, 360)}) {
+        const glm::vec4 clip = pixels.getProjectionMatrix() * pixels.getViewMatrix() * glm::vec4(corner, 0, 1);
+        EXPECT_NEAR(clip.x / clip.w, corner.x / 320.0f - 1.0f, 1e-5f);
+        EXPECT_NEAR(clip.y / clip.w, corner.y / 240.0f - 1.0f, 1e-5f);
+    }
     const glm::vec4 origin = byDefault.getProjectionMatrix() * byDefault.getViewMatrix() * glm::vec4(0, 0, 0, 1);
     EXPECT_NEAR(origin.x / origin.w, 0.0f, 1e-5f);
     EXPECT_NEAR(origin.y / origin.w, 0.0f, 1e-5f);
@@ -308,6 +350,7 @@ TEST_F(MeshBatchTest, ProgramsThatDoNotBuildThrowWithTheStageAndTheDriversLog) {
         const char* name;
         std::string vertex, fragment;
         std::vector<std::string> mentions;
+        std::string geometry = "";
     };
     const Case cases[] = {
         {"vertex syntax",
@@ -322,10 +365,16 @@ TEST_F(MeshBatchTest, ProgramsThatDoNotBuildThrowWithTheStageAndTheDriversLog) {
          vs,
          "#version 150\nin vec3 v;\nout vec4 oColor;\nvoid main() { oColor = vec4(v, 1.0); }",
          {"failed to link", "v"}},
+        {"geometry syntax",
+         vs,
+         "#version 150\nout vec4 oColor;\nvoid main() { oColor = vec4(1.0); }",
+         {"geometry shader", "failed to compile", "error"},
+         "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() { EmitVertex() }"},
     };
     for (const Case& c : cases) {
         try {
-            gl::GlslProg::create(gl::GlslProg::Format().vertex(c.vertex).fragment(c.fragment).label("broken"));
+            gl::GlslProg::create(
+                gl::GlslProg::Format().vertex(c.vertex).geometry(c.geometry).fragment(c.fragment).label("broken"));
             ADD_FAILURE() << c.name << ": no exception";
         } catch (const kit::Exception& e) {
             for (const std::string& m : c.mentions)

@@ -47,11 +47,8 @@ TEST_F(StateTest, LinesAreAsWideAsAskedInWindowPixels) {
         float y;
         std::vector<int> rows;
     };
-    const Case cases[] = {{1.0f, 10.5f, {10}},
-                          {4.0f, 10.0f, range(8, 11)},
-                          {4.0f, 0.0f, range(0, 1)},
-                          {5.0f, 20.5f, range(18, 22)},
-                          {8.0f, 32.0f, range(28, 35)}};
+    const Case cases[] = {{1.0f, 10.5f, {10}},       {2.0f, 40.0f, range(39, 40)}, {4.0f, 10.0f, range(8, 11)},
+                          {4.0f, 0.0f, range(0, 1)}, {5.0f, 20.5f, range(18, 22)}, {8.0f, 32.0f, range(28, 35)}};
     for (const Case& c : cases) {
         gl::clear(ColorA(0, 0, 0, 1));
         gl::lineWidth(c.width);

@@ -11,6 +11,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 using kit::ColorA;
@@ -269,4 +270,158 @@ TEST_F(TextureFboTest, EachDirectionSamplesWhatWasDrawnThatWayInTheCubeMap) {
             << "direction " << m.direction.x << ", " << m.direction.y << ", " << m.direction.z;
     }
     cubeFbo->unbindTexture(0, GL_COLOR_ATTACHMENT0);
+}
+
+TEST_F(TextureFboTest, CubeMapFramebufferIsMipmappedAndRebuildsItsLevelsWhenBoundAfterADraw) {
+    auto cubeFbo = gl::FboCubeMap::create(32, 32);
+    auto plain = gl::TextureCubeMap::create(32, 32);
+    const GLuint fboCube = cubeFbo->getTextureCubeMap()->getId();
+
+    // The framebuffer's cube map as the framework's default format has it, beside a plain cube map.
+    struct Param {
+        const char* name;
+        GLenum pname;
+        GLint framebuffer, plain;
+    };
+    const Param params[] = {
+        {"minification", GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST},
+        {"magnification", GL_TEXTURE_MAG_FILTER, GL_NEAREST, GL_NEAREST},
+        {"wrap s", GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {"wrap t", GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {"wrap r", GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+        {"last level (32 down to 1)", GL_TEXTURE_MAX_LEVEL, 5, 0},
+    };
+    for (const Param& p : params) {
+        for (const auto& [id, expected] : {std::pair(fboCube, p.framebuffer), std::pair(plain->getId(), p.plain)}) {
+            GLint value = -1;
+            glBindTexture(GL_TEXTURE_CUBE_MAP, id);
+            glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, p.pname, &value);
+            EXPECT_EQ(value, expected) << p.name << (id == fboCube ? ", framebuffer" : ", plain");
+        }
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, fboCube);
+    GLint format = 0, width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 5, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 5, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(format, GL_RGBA8);
+    EXPECT_EQ(width, 1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+    // Its icosahedra are drawn with depth testing: a depth buffer comes with it.
+    cubeFbo->bindFramebufferFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+    GLint depthType = 0, depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &depthType);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                          &depthBits);
+    EXPECT_EQ(depthType, GL_RENDERBUFFER);
+    EXPECT_EQ(depthBits, 24);
+    gl::Fbo::unbindFramebuffer();
+
+    auto paintFace = [&](GLenum face, const ColorA& c) {
+        cubeFbo->bindFramebufferFace(face);
+        gl::viewport(0, 0, 32, 32);
+        gl::clear(c);
+        gl::Fbo::unbindFramebuffer();
+    };
+    // Level 1 (16 x 16) of a face, read without going through the framebuffer (which would rebuild it).
+    auto level1 = [&](GLenum face) {
+        return kit::test::readTexture(GL_TEXTURE_CUBE_MAP, fboCube, face, 1, 16, 16).at(8, 8);
+    };
+    const glm::u8vec4 green(0, 255, 0, 255);
+    paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(1, 0, 0, 1));
+    cubeFbo->bindTexture(0, GL_COLOR_ATTACHMENT0);
+    cubeFbo->unbindTexture(0, GL_COLOR_ATTACHMENT0);
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), kRed) << "rebuilt when bound after the draw";
+
+    paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(0, 1, 0, 1));
+    paintFace(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, ColorA(0, 0, 1, 1));
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), kRed) << "not rebuilt by drawing alone";
+    cubeFbo->bindTexture(0, GL_COLOR_ATTACHMENT0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(fboCube)) << "bound to unit 0";
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), green) << "rebuilt once for all faces drawn";
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z), kBlue);
+
+    paintFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ColorA(1, 0, 0, 1));
+    cubeFbo->getTextureCubeMap();
+    EXPECT_EQ(level1(GL_TEXTURE_CUBE_MAP_POSITIVE_X), kRed) << "rebuilt when fetched after the draw";
+}
+
+TEST_F(TextureFboTest, CubeMapMipLevelsHoldTheMeansOfTheTexelsAboveAndTheRebuildPutsTheStateBack) {
+    auto cube = gl::TextureCubeMap::create(64, 64, gl::TextureCubeMap::Format().mipmap());
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(64 * 64 * 4);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->getId());
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+        for (uint8_t& byte : noise)
+            byte = static_cast<uint8_t>(random() & 0xff);
+        glTexSubImage2D(face, 0, 0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, noise.data());
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+    // Somebody else's state, which the rebuild must leave as it found it.
+    auto target = gl::Fbo::create(8, 8);
+    target->bindFramebuffer();
+    gl::viewport(1, 2, 5, 6);
+    gl::enableAlphaBlending();
+    gl::enableDepthRead();
+    auto program = gl::getStockShader(gl::ShaderDef().color());
+    program->bind();
+    cube->generateMipmaps();
+    struct Kept {
+        const char* name;
+        GLenum query;
+        std::vector<GLint> expected;
+    };
+    const Kept kept[] = {
+        {"draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, {static_cast<GLint>(target->getId())}},
+        {"read framebuffer", GL_READ_FRAMEBUFFER_BINDING, {static_cast<GLint>(target->getId())}},
+        {"viewport", GL_VIEWPORT, {1, 2, 5, 6}},
+        {"program", GL_CURRENT_PROGRAM, {static_cast<GLint>(program->getHandle())}},
+        {"vertex array", GL_VERTEX_ARRAY_BINDING, {0}},
+        {"cube map on unit 0", GL_TEXTURE_BINDING_CUBE_MAP, {0}},
+    };
+    for (const Kept& k : kept) {
+        std::vector<GLint> got(k.expected.size());
+        glGetIntegerv(k.query, got.data());
+        EXPECT_EQ(got, k.expected) << k.name;
+    }
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->getId());
+    for (const auto& [parameter, expected] : {std::pair<GLenum, GLint>(GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR),
+                                              {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+                                              {GL_TEXTURE_BASE_LEVEL, 0},
+                                              {GL_TEXTURE_MAX_LEVEL, 6}}) {
+        GLint value = -1;
+        glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, parameter, &value);
+        EXPECT_EQ(value, expected) << "texture parameter 0x" << std::hex << parameter;
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    gl::disableBlending();
+    gl::disableDepthRead();
+    gl::Fbo::unbindFramebuffer();
+
+    // Each texel of each level is the mean of the 2 x 2 texels above it, on every face, down to 1 x 1.
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+        for (int level = 1, size = 32; size >= 1; ++level, size /= 2) {
+            const auto above =
+                kit::test::readTexture(GL_TEXTURE_CUBE_MAP, cube->getId(), face, level - 1, size * 2, size * 2);
+            const auto here = kit::test::readTexture(GL_TEXTURE_CUBE_MAP, cube->getId(), face, level, size, size);
+            int wrong = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const glm::vec4 mean =
+                        (glm::vec4(above.at(2 * x, 2 * y)) + glm::vec4(above.at(2 * x + 1, 2 * y)) +
+                         glm::vec4(above.at(2 * x, 2 * y + 1)) + glm::vec4(above.at(2 * x + 1, 2 * y + 1))) /
+                        4.0f;
+                    const glm::vec4 diff = glm::abs(glm::vec4(here.at(x, y)) - mean);
+                    wrong += std::max(std::max(diff.r, diff.g), std::max(diff.b, diff.a)) > 1.0f;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "face " << face - GL_TEXTURE_CUBE_MAP_POSITIVE_X << ", level " << level;
+        }
+    }
 }

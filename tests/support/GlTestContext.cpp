@@ -61,22 +61,43 @@ Pixels GlTestContext::readWindow() const {
     return readBound(mWidth, mHeight);
 }
 
+namespace {
+
+Pixels fromBottomUp(const std::vector<uint8_t>& bottomUp, int width, int height) {
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(bottomUp.size());
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&p.rgba[y * row], &bottomUp[(height - 1 - y) * row], row);
+    return p;
+}
+
+} // namespace
+
 Pixels GlTestContext::readBound(int width, int height) const {
     return readPixels(width, height);
 }
 
 Pixels readPixels(int width, int height) {
-    Pixels p;
-    p.width = width;
-    p.height = height;
-    p.rgba.resize(static_cast<size_t>(width) * height * 4);
-    std::vector<uint8_t> bottomUp(p.rgba.size());
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    const size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&p.rgba[y * row], &bottomUp[(height - 1 - y) * row], row);
-    return p;
+    return fromBottomUp(bottomUp, width, height);
+}
+
+Pixels readTexture(GLenum target, GLuint texture, GLenum image, int level, int width, int height) {
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
+    const GLenum binding = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D;
+    GLint previous = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(binding, &previous);
+    glBindTexture(target, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(image, level, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glBindTexture(target, static_cast<GLuint>(previous));
+    return fromBottomUp(bottomUp, width, height);
 }
 
 GlTestContext* GlTest::sContext = nullptr;

@@ -1,10 +1,11 @@
 // Test support for OpenGL: a hidden SDL window with an OpenGL 3.2 core context (no forward-compatible
 // flag, RGBA8, 24-bit depth, no stencil, no multisampling) on SDL's offscreen driver unless
 // SDL_VIDEODRIVER says otherwise, set up for kit::gl with the window matrices and a window-sized
-// viewport; pixel read-back in window orientation (row 0 = top); a GoogleTest fixture that fails a test
-// which caused OpenGL errors. It does not present frames or handle events.
+// viewport; pixel read-back of the window, a framebuffer or a texture in window orientation (row 0 = top); a GoogleTest
+// fixture that fails a test which caused OpenGL errors. It does not present frames or handle events.
 #pragma once
 
+#include <epoxy/gl.h>
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,12 @@ private:
     void* mGlContext = nullptr;
     int mWidth, mHeight;
 };
+
+// One image of a texture read back with glGetTexImage: `target` is the texture's kind (GL_TEXTURE_2D,
+// GL_TEXTURE_CUBE_MAP), `image` the 2-D image within it (the same, or a cube face), `level` its mip level
+// of `width` x `height`. Row 0 is the image's last row, as a framebuffer texture's top row appears in the
+// window. Unit 0's binding of `target` is put back.
+Pixels readTexture(GLenum target, GLuint texture, GLenum image, int level, int width, int height);
 
 // Fixture: one context per test suite, fresh kit state per test, and a failure for any OpenGL error.
 class GlTest : public ::testing::Test {
