@@ -1,42 +1,38 @@
 #!/usr/bin/env bash
 # Every data file the program reads, broken in every way a file can be: each case must end with exit code
 # 1, a message that names the file and says what is wrong, no OpenGL error on the way, and no hang.
-#   bad_data_files.sh <demo_headless> <load_data_file> <data folder> [file]   the cases of one file, or all
-#   bad_data_files.sh --files                                                   the files of the table
+#   bad_data_files.sh <demo_headless> <data folder> [file]   the cases of one file, or all
+#   bad_data_files.sh --files                                  the files of the table
 #
-# The table below lists the data files and who reads them:
-#   demo  the whole program (headless, fixed settings) reads it at start-up or in setup
-#   kit   kit's loaders read it the way the demo will (load_data_file) until the effect that uses it lands;
-#         when it does, change the row to demo
-# To cover a new data file, add a row. Its name's ending picks the cases: .png images, .obj meshes,
-# .vert/.frag shaders.
+# The table below lists the data files; the whole program (headless, fixed settings) reads each at
+# start-up or in setup. To cover a new data file, add a row. Its name's ending picks the cases: .png
+# images, .obj meshes, .vert/.frag shaders.
 set -u
 
 files=(
-    "dravel.obj demo"
-    "rainbow.png demo"
-    "sm.vert demo"
-    "sm.frag demo"
-    "env_map.vert demo"
-    "env_map.frag demo"
-    "vexa.png demo"
-    "zudo.png demo"
-    "0.png demo"
-    "1.png demo"
-    "hex.png kit"
-    "ps.png kit"
-    "tech_pedestal_COL.png kit"
-    "tpl.obj kit"
+    "dravel.obj"
+    "rainbow.png"
+    "sm.vert"
+    "sm.frag"
+    "env_map.vert"
+    "env_map.frag"
+    "vexa.png"
+    "zudo.png"
+    "0.png"
+    "1.png"
+    "hex.png"
+    "ps.png"
+    "tech_pedestal_COL.png"
+    "tpl.obj"
 )
 
 if [ "${1:-}" = --files ]; then
-    printf '%s\n' "${files[@]%% *}"
+    printf '%s\n' "${files[@]}"
     exit 0
 fi
 demo=$1
-loader=$2
-data=$3
-only=${4:-}
+data=$2
+only=${3:-}
 
 # Cases for every file, then those of its kind. Each case is "name|pattern": the pattern (extended regex)
 # must appear in the message along with "data/<file>".
@@ -98,14 +94,12 @@ break_file() {
 # Runs one case in its own folder: a data/ of links to the real files with one broken. Writes the
 # verdict line to $dir/verdict.
 run_case() {
-    local file=$1 reader=$2 name=$3 pattern=$4 dir=$5
+    local file=$1 name=$2 pattern=$3 dir=$4
     mkdir -p "$dir/data"
     ln -s "$data"/* "$dir/data/"
     break_file "$file" "$name" "$dir/data/$file"
     local start=$SECONDS code
-    if [ "$reader" = kit ]; then
-        (cd "$dir" && timeout $limit "$loader" "data/$file") >"$dir/out" 2>&1
-    elif [[ $file == *.obj ]]; then
+    if [ "$file" = dravel.obj ]; then
         # The shared mesh is read before any window: with a video driver that cannot open one, the
         # message must still be the mesh's.
         (cd "$dir" && SDL_VIDEODRIVER=no-such-video-driver timeout $limit "$demo" 1) >"$dir/out" 2>&1
@@ -127,11 +121,11 @@ run_case() {
     fi
     if [ -n "$problem" ]; then
         {
-            echo "FAIL $file $name ($reader, ${took} s): $problem; output:"
+            echo "FAIL $file $name (${took} s): $problem; output:"
             sed 's/^/    /' "$dir/out"
         } >"$dir/verdict"
     else
-        echo "ok   $file $name ($reader, ${took} s): $(grep -F "data/$file" "$dir/out" | head -n 1)" >"$dir/verdict"
+        echo "ok   $file $name (${took} s): $(grep -F "data/$file" "$dir/out" | head -n 1)" >"$dir/verdict"
     fi
 }
 
@@ -140,8 +134,7 @@ run_case() {
 parallel=4
 [ -n "$only" ] && parallel=1
 dirs=()
-for row in "${files[@]}"; do
-    read -r file reader <<<"$row"
+for file in "${files[@]}"; do
     [ -n "$only" ] && [ "$file" != "$only" ] && continue
     case $file in
     *.png) cases=("${common[@]}" "${image[@]}") ;;
@@ -157,7 +150,7 @@ for row in "${files[@]}"; do
         pattern=${c#*|}
         dir="$work/${file}-$name"
         dirs+=("$dir")
-        run_case "$file" "$reader" "$name" "${pattern//FILE/$file}" "$dir" &
+        run_case "$file" "$name" "${pattern//FILE/$file}" "$dir" &
         while [ "$(jobs -rp | wc -l)" -ge $parallel ]; do wait -n; done
     done
 done
