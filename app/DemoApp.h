@@ -17,6 +17,8 @@ public:
     bool isPaused() const { return mPaused; }
 
 private:
+    friend struct DemoAppProbe; // tests look at the effect list through it
+
     void drawScanlines();
 
     bool mPaused = false;
