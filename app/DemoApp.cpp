@@ -32,7 +32,7 @@ void DemoApp::setup() {
         quit();
     }
     mEffectList = new ds::CEffectList();
-    // Value-initialised: whatever its constructor leaves unset starts at zero.
+    // Every member has an initialiser of its own (the base's too), so nothing starts undefined.
     CIntroFX* intro = new CIntroFX();
     intro->setName("Intro FX");
     intro->setActive(false);
