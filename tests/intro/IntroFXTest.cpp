@@ -74,9 +74,9 @@ void setClock(double time, double delta, int row) {
     ds::gRow = row;
 }
 
-// A framebuffer's colour, row 0 at the top (drawing y = 0 in the 2-D passes), read as a texture:
-// llvmpipe's glReadPixels, asked for the same framebuffer again and again, now and then hands back
-// what it held before the last pass.
+// A framebuffer's colour, row 0 at the top (drawing y = 0 in the 2-D passes), read as a texture. The
+// helper waits for the rasteriser first: llvmpipe's reads need not wait for a pass into a texture that a
+// pass still queued (the cube map's) samples, once another framebuffer is bound for drawing.
 Pixels readColor(const gl::FboRef& fbo) {
     const GLuint texture = fbo->getColorTexture()->getId();
     return test::readTexture(GL_TEXTURE_2D, texture, GL_TEXTURE_2D, 0, fbo->getWidth(), fbo->getHeight());

@@ -184,6 +184,35 @@ TEST_F(TextureFboTest, DefaultFramebufferHasDepthAndKeepsAlpha) {
     gl::Fbo::unbindFramebuffer();
 }
 
+// The read-back helpers against llvmpipe's unfinished reads: a heavy pass samples a framebuffer's texture,
+// the framebuffer is drawn again, the window is drawn into, and both helpers must see the new colour.
+TEST_F(TextureFboTest, ReadBackSeesThePassJustDrawnWhileAnEarlierPassSamplingItIsStillQueued) {
+    auto small = gl::Fbo::create(256, 256), big = gl::Fbo::create(1024, 1024);
+    const GLuint texture = small->getColorTexture()->getId();
+    int staleTexture = 0, staleRead = 0;
+    for (int i = 0; i < 60; ++i) {
+        const uint8_t k = static_cast<uint8_t>(4 * i + 8);
+        big->bindFramebuffer();
+        gl::viewport(0, 0, 1024, 1024);
+        gl::setMatricesWindow(1024, 1024);
+        for (int n = 0; n < 30; ++n)
+            gl::draw(small->getColorTexture(), Rectf(0, 0, 1024, 1024));
+        small->bindFramebuffer();
+        gl::viewport(0, 0, 256, 256);
+        gl::clear(ColorA(k / 255.0f, 0, 0, 1));
+        gl::Fbo::unbindFramebuffer();
+        gl::viewport(0, 0, kWidth, kHeight);
+        gl::clear(ColorA(0, 0, 1, 1));
+        staleTexture += kit::test::readTexture(GL_TEXTURE_2D, texture, GL_TEXTURE_2D, 0, 256, 256).at(128, 128).r != k;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, small->getId());
+        staleRead += gl().readBound(256, 256).at(128, 128).r != k;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+    EXPECT_EQ(staleTexture, 0) << "texture reads that missed the last pass";
+    EXPECT_EQ(staleRead, 0) << "framebuffer reads that missed the last pass";
+    gl().reset();
+}
+
 TEST_F(TextureFboTest, FramebufferStackRestoresTheBinding) {
     auto a = gl::Fbo::create(4, 4), b = gl::Fbo::create(4, 4);
     a->bindFramebuffer();

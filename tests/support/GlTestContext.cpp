@@ -80,7 +80,16 @@ Pixels GlTestContext::readBound(int width, int height) const {
     return readPixels(width, height);
 }
 
+// Mesa 22.3's llvmpipe can hand a read-back (glReadPixels or glGetTexImage) a framebuffer's colour
+// before its last pass is rasterised: when another framebuffer was bound for drawing since, and a pass
+// still queued samples the same texture, the read does not wait. Drawing (sampling on the rasteriser)
+// is in order and unaffected; only reads to the CPU are, so every read here waits for the rasteriser.
+static void finishRendering() {
+    glFinish();
+}
+
 Pixels readPixels(int width, int height) {
+    finishRendering();
     std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
@@ -89,6 +98,7 @@ Pixels readPixels(int width, int height) {
 
 Pixels readTexture(GLenum target, GLuint texture, GLenum image, int level, int width, int height) {
     std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
+    finishRendering();
     const GLenum binding = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D;
     GLint previous = 0;
     glActiveTexture(GL_TEXTURE0);

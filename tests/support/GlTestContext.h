@@ -28,6 +28,8 @@ struct Pixels {
 };
 
 // The framebuffer bound for reading now, `width` x `height` pixels from its origin, row 0 at the top.
+// Like readTexture, it first waits for all drawing to finish (llvmpipe may otherwise hand back an
+// unfinished pass; see the source).
 Pixels readPixels(int width, int height);
 
 class GlTestContext {
@@ -59,7 +61,7 @@ private:
 // One image of a texture read back with glGetTexImage: `target` is the texture's kind (GL_TEXTURE_2D,
 // GL_TEXTURE_CUBE_MAP), `image` the 2-D image within it (the same, or a cube face), `level` its mip level
 // of `width` x `height`. Row 0 is the image's last row, as a framebuffer texture's top row appears in the
-// window. Unit 0's binding of `target` is put back.
+// window. Unit 0's binding of `target` is put back. It waits for all drawing to finish first.
 Pixels readTexture(GLenum target, GLuint texture, GLenum image, int level, int width, int height);
 
 // Fixture: one context per test suite, fresh kit state per test, and a failure for any OpenGL error.
