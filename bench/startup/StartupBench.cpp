@@ -5,14 +5,22 @@
 // start on a machine, when llvmpipe compiles every shader the first frame draws with).
 //   bench_startup          every configuration, medians per step
 //   bench_startup once     one start-up; prints the figures of each step in milliseconds on one line
+//   bench_startup hall     one run into the hall part; prints the slowest opening frame, the first hall frame
+//                          and the median of the next 30, in milliseconds on one line
+// The first hall frame draws with programs and states that the opening part never used, so llvmpipe
+// compiles their shader variants then: with an empty cache that frame stops the picture for a moment.
 // Where the time goes is read off the real code: the linker's --wrap (see CMakeLists.txt) puts a stopwatch
 // around the calls that setup makes (the shared data, the music, each effect's add and init) and around
 // the kinds of objects they build (framebuffers, images, programs, batches); the frame's parts come from
 // the shell's hooks. Sound goes to SDL's dummy driver. It prints figures and checks nothing.
 #include "app/RunDemo.h"
 #include "ds/CEffectList.h"
+#include "ds/Music.h"
 #include "fx/CIntroFX.h"
+#include "kit/audio/Audio.h"
+#include "kit/audio/PulledOutput.h"
 #include "kit/gl/gl.h"
+#include "kit/sys/Counter.h"
 
 #include <epoxy/gl.h>
 
@@ -20,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -182,25 +191,79 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Runs `runs` start-ups with LP_NUM_THREADS set, Mesa's shader cache on (filled by an untimed start-up
-// first) or off; the figures of each run, by figure.
-std::vector<std::vector<double>> startUps(const std::string& self, int threads, bool shaderCache, int runs) {
-    std::vector<std::vector<double>> figures(kFigureCount);
+// One run through the opening part into the hall: the music is pulled a quarter of a second per frame up to
+// order 4, then a 60th, so that the frames around the switch come as they would at 60 frames per second.
+// Each frame is timed from the end of the one before to the end of its rasterisation.
+int hall() {
+    constexpr int kRate = 44100, kHallFrames = 30;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    kit::audio::PulledOutput* output = nullptr;
+    kit::audio::setOutputFactory([&] {
+        auto made = std::make_unique<kit::audio::PulledOutput>();
+        output = made.get();
+        return made;
+    });
+    kit::sys::setPerformanceCounterSource([&] { return output != nullptr ? output->heardFrame() : 0; },
+                                          [] { return int64_t{kRate}; });
+    double slowestOpening = 0.0;
+    std::vector<double> hallFrames;
+    Clock::time_point frameStart = Clock::now();
+    kit::app::LaunchHooks hooks;
+    hooks.afterFrame = [&](kit::app::App& app) {
+        glFinish();
+        const double ms = msSince(frameStart);
+        const int order = ds::getOrder();
+        if (app.getElapsedFrames() > 1 && order < 5) {
+            slowestOpening = std::max(slowestOpening, ms);
+        } else if (order >= 5) {
+            hallFrames.push_back(ms);
+        }
+        if (hallFrames.size() > kHallFrames) {
+            app.quit();
+        }
+        const int frames = order < 4 ? kRate / 4 : kRate / 60;
+        std::vector<float> music(2 * static_cast<size_t>(frames));
+        output->pull(music.data(), frames);
+        frameStart = Clock::now();
+    };
+    const int code = runDemo(
+        [](kit::app::Settings* settings) {
+            settings->setWindowSize(1280, 720);
+            settings->disableFrameRate();
+        },
+        hooks);
+    if (code != 0 || hallFrames.size() <= kHallFrames) {
+        return code != 0 ? code : 1;
+    }
+    std::printf("%.2f %.2f %.2f\n", slowestOpening, hallFrames[0],
+                median(std::vector<double>(hallFrames.begin() + 1, hallFrames.end())));
+    return 0;
+}
+
+// Runs `runs` children of `mode` ("once" or "hall") with LP_NUM_THREADS set, Mesa's shader cache on (filled
+// by an untimed run first) or off; each child prints `count` figures; the figures of each run, by figure.
+std::vector<std::vector<double>> runs(const std::string& self, const char* mode, int count, int threads,
+                                      bool shaderCache, int runs) {
+    std::vector<std::vector<double>> figures(static_cast<size_t>(count));
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     setenv("MESA_SHADER_CACHE_DISABLE", shaderCache ? "false" : "true", 1);
     for (int run = shaderCache ? -1 : 0; run < runs; ++run) {
-        FILE* child = popen(("'" + self + "' once").c_str(), "r");
+        FILE* child = popen(("'" + self + "' " + mode).c_str(), "r");
         double value = 0.0;
-        for (int i = 0; child != nullptr && i < kFigureCount && std::fscanf(child, "%lf", &value) == 1; ++i) {
+        for (int i = 0; child != nullptr && i < count && std::fscanf(child, "%lf", &value) == 1; ++i) {
             if (run >= 0) {
-                figures[i].push_back(value);
+                figures[static_cast<size_t>(i)].push_back(value);
             }
         }
         if (child == nullptr || pclose(child) != 0) {
-            std::fprintf(stderr, "bench_startup: a start-up failed\n");
+            std::fprintf(stderr, "bench_startup: a %s run failed\n", mode);
         }
     }
     return figures;
+}
+
+std::vector<std::vector<double>> startUps(const std::string& self, int threads, bool shaderCache, int count) {
+    return runs(self, "once", kFigureCount, threads, shaderCache, count);
 }
 
 } // namespace
@@ -208,6 +271,9 @@ std::vector<std::vector<double>> startUps(const std::string& self, int threads, 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "once") {
         return once();
+    }
+    if (argc > 1 && std::string(argv[1]) == "hall") {
+        return hall();
     }
     constexpr int kRuns = 7;
     char self[4096] = {};
@@ -231,6 +297,18 @@ int main(int argc, char** argv) {
             std::printf(" %10.1f", median(column[i]));
         }
         std::printf("\n");
+    }
+    // Into the hall part, as at the very first showing on a machine and at the next.
+    constexpr int kHallRuns = 3;
+    const std::vector<std::vector<double>> hall[] = {runs(self, "hall", 3, 8, true, kHallRuns),
+                                                     runs(self, "hall", 3, 8, false, kHallRuns)};
+    std::printf("\nInto the hall part at 1280 x 720, 8 threads, the music clock at 60 frames per second; median of %d "
+                "runs, ms\n%-30s %20s %16s\n",
+                kHallRuns, "", "shader cache filled", "no shader cache");
+    const char* const hallNames[] = {"slowest opening frame", "first hall frame", "hall frames after it"};
+    for (int i = 0; i < 3; ++i) {
+        std::printf("%-30s %20.1f %16.1f\n", hallNames[i], median(hall[0][static_cast<size_t>(i)]),
+                    median(hall[1][static_cast<size_t>(i)]));
     }
     return 0;
 }
