@@ -17,10 +17,8 @@
 #include "ds/CEffectList.h"
 #include "ds/Music.h"
 #include "fx/CIntroFX.h"
-#include "kit/audio/Audio.h"
-#include "kit/audio/PulledOutput.h"
+#include "kit/audio/PulledClock.h"
 #include "kit/gl/gl.h"
-#include "kit/sys/Counter.h"
 
 #include <epoxy/gl.h>
 
@@ -28,7 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -197,14 +194,7 @@ double median(std::vector<double> v) {
 int hall() {
     constexpr int kRate = 44100, kHallFrames = 30;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    kit::audio::PulledOutput* output = nullptr;
-    kit::audio::setOutputFactory([&] {
-        auto made = std::make_unique<kit::audio::PulledOutput>();
-        output = made.get();
-        return made;
-    });
-    kit::sys::setPerformanceCounterSource([&] { return output != nullptr ? output->heardFrame() : 0; },
-                                          [] { return int64_t{kRate}; });
+    kit::audio::PulledClock clock(kRate);
     double slowestOpening = 0.0;
     std::vector<double> hallFrames;
     Clock::time_point frameStart = Clock::now();
@@ -221,9 +211,7 @@ int hall() {
         if (hallFrames.size() > kHallFrames) {
             app.quit();
         }
-        const int frames = order < 4 ? kRate / 4 : kRate / 60;
-        std::vector<float> music(2 * static_cast<size_t>(frames));
-        output->pull(music.data(), frames);
+        clock.pull(order < 4 ? kRate / 4 : kRate / 60);
         frameStart = Clock::now();
     };
     const int code = runDemo(

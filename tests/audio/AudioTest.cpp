@@ -4,6 +4,8 @@
 // whose rendering throws plays as silence without ending the process.
 #include "kit/audio/Audio.h"
 #include "kit/audio/DeviceOutput.h"
+#include "kit/audio/PulledClock.h"
+#include "kit/sys/Counter.h"
 #include "tests/modules/TestModules.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -307,6 +310,41 @@ TEST(AudioDevice, ABlockWhoseRenderingThrowsPlaysAsSilenceAndTheMusicGoesOn) {
                                 [expected](float v) { return v == expected; }))
             << "block " << b;
     }
+}
+
+// The clock that tools drive: the counter reads the frames pulled, the position follows them, and both the
+// real counter and the sound device come back when it goes.
+TEST(PulledClockTest, CounterAndPositionFollowThePulledFramesAndTheRealOnesComeBack) {
+    const std::vector<uint8_t> module = testmod::clickModule({4, 4});
+    {
+        audio::PulledClock clock(testmod::kRate);
+        clock.pull(1000); // before the library has an output: nothing to pull
+        EXPECT_EQ(kit::sys::queryPerformanceFrequency(), testmod::kRate);
+        EXPECT_EQ(kit::sys::queryPerformanceCounter(), 0);
+        ASSERT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+        const audio::HMUSIC music =
+            audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+        ASSERT_TRUE(audio::channelPlay(music, true));
+        const int frames = 5 * testmod::rowFrames(6) + 7; // into order 1 row 1
+        clock.pull(frames / 2);
+        clock.pull(frames - frames / 2);
+        EXPECT_EQ(kit::sys::queryPerformanceCounter(), frames - 1) << "the last frame pulled is being heard";
+        const uint64_t position = audio::channelGetPosition(music, audio::POS_MUSIC_ORDER);
+        EXPECT_EQ(position & 0xffff, 1u);
+        EXPECT_EQ(position >> 16, 1u);
+        audio::free();
+    }
+    EXPECT_NE(kit::sys::queryPerformanceFrequency(), testmod::kRate) << "the real counter is back";
+    // With SDL's dummy driver the library opens the device output again, not a pulled one.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = driver != nullptr ? driver : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    audio::free();
+    if (driver != nullptr)
+        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 } // namespace

@@ -7,9 +7,7 @@
 // Usage (from the folder that holds data/): demo_pictures <width>x<height> <order>:<row>=<file.png>...
 #include "app/RunDemo.h"
 #include "ds/Music.h"
-#include "kit/audio/Audio.h"
-#include "kit/audio/PulledOutput.h"
-#include "kit/sys/Counter.h"
+#include "kit/audio/PulledClock.h"
 
 #include <epoxy/gl.h>
 #include <png.h>
@@ -105,14 +103,7 @@ int main(int argc, char** argv) {
     });
 
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    kit::audio::PulledOutput* output = nullptr;
-    kit::audio::setOutputFactory([&] {
-        auto made = std::make_unique<kit::audio::PulledOutput>();
-        output = made.get();
-        return made;
-    });
-    kit::sys::setPerformanceCounterSource([&] { return output != nullptr ? output->heardFrame() : 0; },
-                                          [] { return int64_t{kRate}; });
+    kit::audio::PulledClock clock(kRate);
 
     size_t next = 0;
     bool failed = false;
@@ -144,10 +135,7 @@ int main(int argc, char** argv) {
             app.quit();
         }
     };
-    hooks.afterFrame = [&](kit::app::App&) {
-        std::vector<float> music(2 * kRate / kFramesPerSecond);
-        output->pull(music.data(), kRate / kFramesPerSecond);
-    };
+    hooks.afterFrame = [&](kit::app::App&) { clock.pull(kRate / kFramesPerSecond); };
     const int code = runDemo(
         [&](kit::app::Settings* settings) {
             settings->setWindowSize(width, height);
