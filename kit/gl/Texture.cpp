@@ -196,7 +196,7 @@ void main() {
 }
 )";
 
-// The directions follow the cube-map face table of the OpenGL specification (s and t of each face).
+// The directions follow OpenGL's cube-map face table (s and t of each face).
 const char* const kCubeMipmapFragmentSource = R"(#version 150
 uniform samplerCube uSource;
 in vec2 vFace;

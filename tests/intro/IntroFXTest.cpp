@@ -531,7 +531,7 @@ TEST(IntroUpdate, CubeMapIsRedrawnOnTheFirstThirdAndFifthUpdatesOnly) {
     });
 }
 
-// The state that the Parts list for what an update or a draw leaves behind.
+// The GL state that an update or a draw leaves behind for the steps after it.
 struct LeftState {
     GLint framebuffer = -1;
     glm::ivec4 viewport{-1};
@@ -568,7 +568,7 @@ LeftState captureState(const gl::GlslProgRef& fog, const glm::mat4 (&before)[3])
     return s;
 }
 
-// What the Parts promise after a pass: the window's framebuffer, blending off with the additive factors
+// What every pass must leave behind: the window's framebuffer, blending off with the additive factors
 // left in place, nothing on unit 0 and the matrices as they were; the rest as given.
 LeftState promised(const glm::ivec4& viewport, bool depth, float lineWidth, const ColorA& color, GLint addTex,
                    GLint lighting) {

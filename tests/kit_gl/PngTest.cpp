@@ -19,7 +19,7 @@ namespace gl = kit::gl;
 namespace {
 
 // What a fixture PNG holds: rows of raw samples as the colour type and depth lay them out.
-struct PngSpec {
+struct PngPicture {
     int width, height, colorType, bitDepth;
     std::vector<std::vector<uint8_t>> rows;
     std::vector<png_color> palette = {};
@@ -32,25 +32,25 @@ void appendTo(png_structp png, png_bytep data, size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
-// Encodes `spec`; with `headerOnly` just the signature and the header chunk.
-std::string encode(const PngSpec& spec, bool headerOnly = false) {
+// Encodes `picture`; with `headerOnly` just the signature and the header chunk.
+std::string encode(const PngPicture& picture, bool headerOnly = false) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, appendTo, nullptr);
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colorType,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty() || spec.transparentColour)
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
-                     spec.transparentColour);
+    if (!picture.palette.empty())
+        png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
+    if (!picture.paletteAlpha.empty() || picture.transparentColour)
+        png_set_tRNS(png, info, picture.paletteAlpha.data(), static_cast<int>(picture.paletteAlpha.size()),
+                     picture.transparentColour);
     png_write_info(png, info);
     if (!headerOnly) {
         std::vector<png_bytep> rows;
-        for (const auto& row : spec.rows)
+        for (const auto& row : picture.rows)
             rows.push_back(const_cast<png_bytep>(row.data()));
         png_write_image(png, rows.data());
         png_write_end(png, nullptr);
@@ -74,7 +74,7 @@ const png_color_16 kTransparentGrey = {0, 0, 0, 0, 0x80}, kTransparentGreen = {0
 TEST(PngTest, EveryColourTypeAndDepthArrivesAsRgba8TopRowFirst) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngPicture picture;
         Rgba expected; // 2 x 2 pixels, row 0 first
     };
     const Case cases[] = {
@@ -110,27 +110,27 @@ TEST(PngTest, EveryColourTypeAndDepthArrivesAsRgba8TopRowFirst) {
          {9, 8, 7, 17, 200, 100, 50, 255, 200, 100, 50, 255, 9, 8, 7, 17}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(decode("colour_type.png", encode(c.spec)), c.expected) << c.name;
+        EXPECT_EQ(decode("colour_type.png", encode(c.picture)), c.expected) << c.name;
 }
 
 TEST(PngTest, InterlacedImagesArriveWhole) {
     // 9 x 7 is enough for every Adam7 pass to hold pixels and for the last rows and columns to be partial.
-    PngSpec spec{9, 7, PNG_COLOR_TYPE_RGB, 8, {}, {}, {}, nullptr, true};
+    PngPicture picture{9, 7, PNG_COLOR_TYPE_RGB, 8, {}, {}, {}, nullptr, true};
     Rgba expected;
-    for (int y = 0; y < spec.height; ++y) {
-        spec.rows.emplace_back();
-        for (int x = 0; x < spec.width; ++x) {
+    for (int y = 0; y < picture.height; ++y) {
+        picture.rows.emplace_back();
+        for (int x = 0; x < picture.width; ++x) {
             const uint8_t rgb[3] = {uint8_t(x * 20), uint8_t(y * 30), uint8_t(x * y)};
-            spec.rows.back().insert(spec.rows.back().end(), rgb, rgb + 3);
+            picture.rows.back().insert(picture.rows.back().end(), rgb, rgb + 3);
             expected.insert(expected.end(), {rgb[0], rgb[1], rgb[2], 255});
         }
     }
-    EXPECT_EQ(decode("interlaced.png", encode(spec)), expected);
+    EXPECT_EQ(decode("interlaced.png", encode(picture)), expected);
 }
 
 TEST(PngTest, AnythingButAWholeSoundPngIsRefusedNamingTheFile) {
-    const PngSpec spec{2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}};
-    const std::string good = encode(spec);
+    const PngPicture picture{2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}};
+    const std::string good = encode(picture);
     // The pixel data's chunk: its length (4 bytes, big-endian) before its type, its CRC after the data.
     const size_t idat = good.find("IDAT");
     const size_t idatLength = (uint8_t(good[idat - 2]) << 8) | uint8_t(good[idat - 1]);
@@ -166,7 +166,7 @@ TEST(PngTest, AnythingButAWholeSoundPngIsRefusedNamingTheFile) {
 
 // Without a context (an image decoded before any window), today's largest texture side bounds the size.
 TEST(PngTest, WithoutAContextSidesAbove16384AreRefusedFromTheHeader) {
-    const PngSpec wide{16385, 1, PNG_COLOR_TYPE_GRAY, 8, {std::vector<uint8_t>(16385)}};
+    const PngPicture wide{16385, 1, PNG_COLOR_TYPE_GRAY, 8, {std::vector<uint8_t>(16385)}};
     TempFile png("too_wide.png", encode(wide));
     const std::string what = messageOf([&] { kit::loadImage(png.path()); });
     EXPECT_EQ(what, "cannot decode image \"too_wide.png\": 16385 x 1 pixels is larger than the largest texture this "
@@ -182,10 +182,10 @@ TEST_F(PngGlTest, ImagesLargerThanTheDriversLargestTextureAreRefusedBeforeDecodi
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     ASSERT_GT(largest, 0);
     const std::string limit = "(" + std::to_string(largest) + " x " + std::to_string(largest) + ")";
-    const PngSpec tall{1, largest + 1, PNG_COLOR_TYPE_GRAY, 8,
-                       std::vector<std::vector<uint8_t>>(static_cast<size_t>(largest) + 1, {0})};
-    const PngSpec huge{100000, 100000, PNG_COLOR_TYPE_RGBA, 8, {}};
-    const PngSpec fits{largest, 1, PNG_COLOR_TYPE_GRAY, 8, {std::vector<uint8_t>(static_cast<size_t>(largest))}};
+    const PngPicture tall{1, largest + 1, PNG_COLOR_TYPE_GRAY, 8,
+                          std::vector<std::vector<uint8_t>>(static_cast<size_t>(largest) + 1, {0})};
+    const PngPicture huge{100000, 100000, PNG_COLOR_TYPE_RGBA, 8, {}};
+    const PngPicture fits{largest, 1, PNG_COLOR_TYPE_GRAY, 8, {std::vector<uint8_t>(static_cast<size_t>(largest))}};
     TempFile tallPng("tall.png", encode(tall)), hugePng("huge.png", encode(huge, true)),
         fitsPng("fits.png", encode(fits));
     EXPECT_EQ(messageOf([&] { gl::Texture2d::create(kit::loadImage(tallPng.path())); }),
