@@ -4,6 +4,7 @@
 #include "kit/gl/Context.h"
 #include "kit/gl/Debug.h"
 #include "kit/gl/Exception.h"
+#include "kit/gl/Scoped.h"
 #include "kit/gl/Shader.h"
 #include "kit/gl/Wrapper.h"
 
@@ -235,7 +236,6 @@ void TextureCubeMap::generateMipmaps() const {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const bool blend = glIsEnabled(GL_BLEND), depthTest = glIsEnabled(GL_DEPTH_TEST);
-    const GLuint program = ctx->getBoundProgram();
     ScopedUnit0Bind bind(GL_TEXTURE_CUBE_MAP, mId);
     const GLenum parameters[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_BASE_LEVEL,
                                   GL_TEXTURE_MAX_LEVEL};
@@ -246,7 +246,7 @@ void TextureCubeMap::generateMipmaps() const {
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    ctx->bindProgram(ctx->getCubeMipmapProgram()->getHandle());
+    ScopedGlslProg prog(ctx->getCubeMipmapProgram());
     glBindVertexArray(ctx->getEmptyVertexArray());
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -264,7 +264,6 @@ void TextureCubeMap::generateMipmaps() const {
     for (int i = 0; i < 4; ++i)
         glTexParameteri(GL_TEXTURE_CUBE_MAP, parameters[i], values[i]);
     glBindVertexArray(0);
-    ctx->bindProgram(program);
     glDeleteFramebuffers(1, &framebuffer);
     ctx->popFramebuffer(GL_FRAMEBUFFER);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
