@@ -19,7 +19,6 @@ namespace dialogtest {
 namespace {
 
 const char* const kCaption = "TORVIK by HELMARA.";
-const char* const kCaptionPattern = "^TORVIK by HELMARA\\.$";
 
 // prepareSettings ends the process on every path but Start!: a test that gets there must fail
 // the run rather than end it with a clean exit code.
@@ -144,9 +143,7 @@ void click(GtkWidget* widget) {
 }
 
 void pressKeys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"key", "--delay", "30"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    ASSERT_TRUE(xdotool(args));
+    ASSERT_TRUE(xtools::pressKeys(keys));
 }
 
 void runPrepareSettings(kit::app::Settings* settings, const std::function<void(GtkWidget* dialog)>& act) {
@@ -246,13 +243,13 @@ DriverRun runProgram(const std::string& program, const std::vector<std::string>&
         std::string window;
         const bool shown = waitFor(
             [&] {
-                return hasEnded() || (xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                                               "--name", kCaptionPattern},
-                                              &window) &&
-                                      !trim(window).empty());
+                if (hasEnded())
+                    return true;
+                const std::vector<std::string> windows = xtools::findWindows(kCaption, pid);
+                window = windows.empty() ? "" : windows.front();
+                return !window.empty();
             },
             10000);
-        window = trim(window);
         std::string focus;
         const bool focused =
             shown && !ended &&

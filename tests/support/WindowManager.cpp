@@ -1,6 +1,8 @@
 // openbox for a test; see the header.
 #include "tests/support/WindowManager.h"
 
+#include "tests/support/XTools.h"
+
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -33,23 +35,9 @@ bool WindowManager::waitUntilManaging() const {
     if (display == nullptr) {
         return false;
     }
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    bool managing = false;
-    for (int i = 0; i < 500 && !managing; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        managing = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
-                                      &format, &count, &remaining, &data) == Success &&
-                   count == 1;
-        if (data != nullptr) {
-            XFree(data);
-        }
-        if (!managing) {
-            usleep(20000);
-        }
-    }
+    const bool managing = waitFor(
+        [&] { return !windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK").empty(); },
+        10000);
     XCloseDisplay(display);
     return managing;
 }
