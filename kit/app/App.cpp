@@ -152,7 +152,8 @@ void Launcher::pumpEvents(App& app) {
             app.quit();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED) {
+            // SDL follows every RESIZED with a SIZE_CHANGED, which also covers the changes the program asks for.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 windowSized(app);
             }
             break;
