@@ -13,6 +13,7 @@ using namespace kit;
 namespace {
 const ColorA kScanlineA(0.15f, 0.15f, 0.15f, 0.25f);
 const ColorA kScanlineB(0.25f, 0.25f, 0.25f, 0.25f);
+const ds::Span kIntroSpan{5, 0, 33, 63};
 const ds::Span kLogoSpan{0, 0, 4, 15};
 
 void errorBox(const char* text) {
@@ -36,7 +37,7 @@ void DemoApp::setup() {
     CIntroFX* intro = new CIntroFX();
     intro->setName("Intro FX");
     intro->setActive(false);
-    intro->setSpan(ds::Span{5, 0, 33, 63});
+    intro->setSpan(kIntroSpan);
     mEffectList->add(intro);
 
     // Added second: its init draws its sprite layout from the generators after the intro's.

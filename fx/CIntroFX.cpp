@@ -15,6 +15,8 @@ namespace {
 
 // Degrees to radians in single precision, as every angle of the hall is turned.
 constexpr float kRadiansPerDegree = 0.017453292f;
+// The same in double precision, for the angles that follow the music's time.
+constexpr double kRadiansPerDegreeExact = 3.141592653589793 / 180.0;
 constexpr float kQuarterTurn = 1.5707964f;
 
 const ColorA kFogColor(0.0125f, 0.025f, 0.1f, 1.0f);
@@ -298,7 +300,7 @@ void CIntroFX::drawFloorTexture(CameraOrtho& camera, float& squareHalf, bool& be
 }
 
 void CIntroFX::moveParticles() {
-    const float a = static_cast<float>(ds::getTime() * 25.0 * 0.017453292519943295);
+    const float a = static_cast<float>(ds::getTime() * 25.0 * kRadiansPerDegreeExact);
     const float rise = static_cast<float>(ds::getDeltaTime()) * 0.5f;
     const gl::VboMeshRef& mesh = mParticleBatch->getVboMesh();
     for (uint32_t j = 0; j < mesh->getNumVertices(); ++j) {
@@ -355,9 +357,8 @@ void CIntroFX::draw() {
     static float sSpin = 0.0f;
 
     const double t = ds::getTime();
-    const double degrees = 3.141592653589793 / 180.0;
-    const float x = static_cast<float>(25.0 * std::sin(t * 14.0 * degrees));
-    const float z = static_cast<float>(26.0 * std::cos(t * 12.0 * degrees));
+    const float x = static_cast<float>(25.0 * std::sin(t * 14.0 * kRadiansPerDegreeExact));
+    const float z = static_cast<float>(26.0 * std::cos(t * 12.0 * kRadiansPerDegreeExact));
     mCamera.setPerspective(
         60.0f, static_cast<float>(app::getWindowWidth()) / static_cast<float>(app::getWindowHeight()), 0.1f, 1000.0f);
     mCamera.setEyePoint(glm::vec3(x, 15.0f, z));
