@@ -250,10 +250,6 @@ std::vector<std::vector<double>> runs(const std::string& self, const char* mode,
     return figures;
 }
 
-std::vector<std::vector<double>> startUps(const std::string& self, int threads, bool shaderCache, int count) {
-    return runs(self, "once", kFigureCount, threads, shaderCache, count);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -270,9 +266,9 @@ int main(int argc, char** argv) {
     }
     // As a viewer starts the demo again (shaders compiled on an earlier start and cached), and as at the
     // very first start on a machine.
-    const std::vector<std::vector<double>> columns[] = {startUps(self, 8, true, kRuns), startUps(self, 2, true, kRuns),
-                                                        startUps(self, 8, false, kRuns),
-                                                        startUps(self, 2, false, kRuns)};
+    const std::vector<std::vector<double>> columns[] = {
+        runs(self, "once", kFigureCount, 8, true, kRuns), runs(self, "once", kFigureCount, 2, true, kRuns),
+        runs(self, "once", kFigureCount, 8, false, kRuns), runs(self, "once", kFigureCount, 2, false, kRuns)};
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("Start-up at 1280 x 720, settings handed over to the first presented frame; median of %d runs, ms "
