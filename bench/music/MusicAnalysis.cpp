@@ -1,12 +1,16 @@
 // music_analysis [module.xm]: renders the module (the demo's own by default) through libopenmpt,
 // the whole mix and every channel alone, and prints what makes music feel alive or mechanical:
 // level and tone of each order, repetition, harmony, rhythm, expression, the mix (presence of
-// each voice, stereo, top end, DC, the ending) and what happens at note changes on held notes.
+// each voice, stereo, top end, DC, the ending), the lead against the rest of the mix, loudness and
+// its jumps at order starts, the peaks in libopenmpt and (when built with it) libxmp, and what
+// happens at note changes on held notes.
 // It judges nothing: the figures are for people to compare. Exit code 1 when the module cannot be
 // read.
+#include "bench/music/Loudness.h"
 #include "bench/music/ScoreFacts.h"
 #include "bench/music/SongRender.h"
 #include "bench/music/StemFacts.h"
+#include "bench/music/XmpRender.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +27,10 @@ using namespace music;
 
 constexpr double kSounding = -60.0; // dBFS: a stem quieter than this in an order is not playing there
 constexpr int kMainPart = 5;        // the order of the drop
+// The demo's module carries its lead and the lead's echo on channels 18 and 19 and its choir on
+// channels 15 to 17 (counted from 1).
+const std::vector<int> kLeadChannels = {17, 18};
+const std::vector<int> kChoirChannels = {14, 15, 16};
 
 double db(double ratio) {
     return ratio > 1e-20 ? 10.0 * std::log10(ratio) : -200.0;
@@ -115,6 +123,20 @@ void printRepetition(const CScoreFacts& facts) {
                 count, secs, 100.0 * share, run, runStart);
     std::printf("melodic phrases of 6 notes or more heard in several orders (rows and intervals exact):\n");
     const std::vector<Phrase> phrases = facts.returningPhrases(6);
+    const auto printOrders = [&](const char* what, const std::vector<int>& orders) {
+        double shared = 0.0;
+        for (int o : orders)
+            shared += seconds(facts.timeline().orderStart[static_cast<size_t>(o) + 1] -
+                              facts.timeline().orderStart[static_cast<size_t>(o)]);
+        std::printf("orders sharing a phrase of 6 notes or more (rows and intervals) %s: %zu, %.1f s =", what,
+                    orders.size(), shared);
+        std::printf(" %.1f %%:", 100.0 * shared / seconds(facts.timeline().frames));
+        for (int o : orders)
+            std::printf(" %d", o);
+        std::printf("\n");
+    };
+    printOrders("with another order", facts.ordersSharingAPhrase(6, false));
+    printOrders("with an order of another pattern", facts.ordersSharingAPhrase(6, true));
     for (size_t i = 0; i < phrases.size() && i < 8; ++i) {
         const Phrase& p = phrases[i];
         std::printf("  %2zu orders, %2d notes, first on channel %2d: orders", p.orders.size(), p.notes,
@@ -232,6 +254,99 @@ void printMix(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, con
     std::printf("ending: the last 50 ms at %.1f dBFS, the last 0.5 s at %.1f dBFS\n", tailDb(0.05), tailDb(0.5));
 }
 
+// The lead (with its echo) against everything else at 1-4 kHz, where a tune is heard, in every order
+// it plays, and the choir's share of that band beside it.
+void printLead(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, const Stereo& mixAudio,
+               const Stereo& lead, const Stereo& choir, const SongTimeline& timeline) {
+    const std::vector<OrderEnergy> leadEnergy = orderEnergies(lead, nullptr, timeline),
+                                   rest = orderEnergies(mixAudio, &lead, timeline),
+                                   choirEnergy = orderEnergies(choir, nullptr, timeline);
+    std::vector<int> notes(mix.size(), 0);
+    for (const NoteStrike& s : facts.strikes())
+        if (s.channel == kLeadChannels[0])
+            ++notes[static_cast<size_t>(s.order)];
+    std::printf("\nLEAD (channels %d and %d) AGAINST THE REST OF THE MIX AT 1k-4k, per order it plays notes in "
+                "(dB; shares of the mix's 1k-4k energy)\n",
+                kLeadChannels[0] + 1, kLeadChannels[1] + 1);
+    std::printf("order pat notes  lead-rest  lead share  choir share\n");
+    int under = 0, played = 0;
+    double worst = 1e9;
+    int worstOrder = -1;
+    for (size_t o = 0; o < mix.size(); ++o) {
+        if (notes[o] == 0)
+            continue;
+        const double band = mix[o].bands[3], relative = db(leadEnergy[o].bands[3] / rest[o].bands[3]);
+        std::printf("%5zu %3d %5d %9.1f %9.0f %% %10.0f %%\n", o, facts.patternOf(static_cast<int>(o)), notes[o],
+                    relative, 100.0 * leadEnergy[o].bands[3] / band, 100.0 * choirEnergy[o].bands[3] / band);
+        ++played;
+        if (relative < 0.0)
+            ++under;
+        if (relative < worst) {
+            worst = relative;
+            worstOrder = static_cast<int>(o);
+        }
+    }
+    std::printf("the lead plays in %d orders, under the rest of the mix in %d; lowest %.1f dB (order %d)\n", played,
+                under, worst, worstOrder);
+}
+
+// K-weighted loudness of each order, and how it jumps at the order's start: the 2 s after against
+// the 2 s before.
+void printLoudness(const Stereo& weighted, const SongTimeline& timeline) {
+    const size_t twoSeconds = 2 * static_cast<size_t>(kRate);
+    std::printf("\nLOUDNESS (K-weighted, BS.1770): the song integrated %.1f LUFS\n", integratedLoudness(weighted));
+    std::printf("order  start   LUFS | 2 s before  2 s after   jump\n");
+    double loudest = -1e9, second = -1e9;
+    int loudestOrder = -1;
+    for (size_t o = 0; o + 1 < timeline.orderStart.size(); ++o) {
+        const size_t at = timeline.orderStart[o];
+        const double level = loudness(weighted, at, timeline.orderStart[o + 1]);
+        std::printf("%5zu %6.1f %6.1f |", o, seconds(at), level);
+        if (o > 0) {
+            const double before = loudness(weighted, at > twoSeconds ? at - twoSeconds : 0, at),
+                         after = loudness(weighted, at, at + twoSeconds);
+            std::printf(" %10.1f %10.1f %+6.1f", before, after, after - before);
+        }
+        std::printf("\n");
+        if (static_cast<int>(o) < kMainPart)
+            continue;
+        if (level > loudest) {
+            second = loudest;
+            loudest = level;
+            loudestOrder = static_cast<int>(o);
+        } else if (level > second) {
+            second = level;
+        }
+    }
+    std::printf("main part: loudest order %d at %.1f LUFS, %.1f LU above the next loudest\n", loudestOrder, loudest,
+                loudest - second);
+}
+
+// The peak of a render, how many places reach within 0.1 dB of full scale (apart by 50 ms or
+// more), the level of the main part and the integrated loudness.
+void printPeaks(const char* player, const Stereo& audio, const SongTimeline& timeline) {
+    double peak = 0.0, sum = 0.0;
+    int places = 0;
+    size_t lastHot = 0, count = 0;
+    const size_t main = timeline.orderStart[static_cast<size_t>(kMainPart)];
+    for (size_t i = 0; i < audio.size(); ++i) {
+        const double v = std::fabs(static_cast<double>(audio[i]));
+        peak = std::max(peak, v);
+        if (v >= 0.9886 && (places == 0 || i / 2 > lastHot + static_cast<size_t>(kRate) / 20))
+            ++places;
+        if (v >= 0.9886)
+            lastHot = i / 2;
+        if (i / 2 >= main) {
+            sum += v * v;
+            ++count;
+        }
+    }
+    std::printf("%-11s peak %6.2f dBFS, %3d places within 0.1 dB of full scale, main part %.1f dBFS rms, "
+                "%.1f LUFS integrated\n",
+                player, db(peak * peak), places, db(sum / static_cast<double>(std::max<size_t>(count, 1))),
+                integratedLoudness(kWeighted(audio)));
+}
+
 void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& stems) {
     std::printf("\nNOTE CHANGES (a new note over one still sounding; hole: >10 dB under the level before, 5 ms or "
                 "more; attack: the 100 ms after against the 100 ms before)\n");
@@ -277,6 +392,16 @@ int main(int argc, char** argv) {
         printHarmony(facts);
         printRhythm(facts);
         printMix(facts, mixEnergy, stems, mix);
+        printLead(facts, mixEnergy, mix, renderChannels(module, kLeadChannels, timeline.frames),
+                  renderChannels(module, kChoirChannels, timeline.frames), timeline);
+        printLoudness(kWeighted(mix), timeline);
+        std::printf("\nPEAKS IN BOTH PLAYERS\n");
+        printPeaks("libopenmpt", mix, timeline);
+        Stereo xmp;
+        if (renderXmp(module, xmp))
+            printPeaks("libxmp", xmp, timeline);
+        else
+            std::printf("libxmp      not measured: the analysis was built without libxmp (libxmp-dev)\n");
         printNoteChanges(facts, stems);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "music_analysis: %s: %s\n", path.c_str(), e.what());

@@ -156,6 +156,16 @@ std::vector<Phrase> CScoreFacts::returningPhrases(int minNotes) const {
     return out;
 }
 
+std::vector<int> CScoreFacts::ordersSharingAPhrase(int minNotes, bool otherPattern) const {
+    std::set<int> out;
+    for (const Phrase& p : returningPhrases(minNotes))
+        for (int a : p.orders)
+            for (int b : p.orders)
+                if (a != b && (!otherPattern || patternOf(a) != patternOf(b)))
+                    out.insert(a);
+    return {out.begin(), out.end()};
+}
+
 std::vector<VoiceRhythm> CScoreFacts::rhythms() const {
     std::vector<VoiceRhythm> out;
     for (int c = 0; c < mChannels; ++c) {

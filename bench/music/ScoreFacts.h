@@ -54,6 +54,7 @@ public:
     CScoreFacts(const std::vector<uint8_t>& module, const SongTimeline& timeline);
 
     int orders() const { return static_cast<int>(mCells.size()); }
+    const SongTimeline& timeline() const { return mTimeline; }
     int channels() const { return mChannels; }
     int patternOf(int order) const { return mPatterns[static_cast<size_t>(order)]; }
     // Channels that play three or more pitches over the song (the rest are drums and effects).
@@ -63,6 +64,9 @@ public:
     void replays(int& count, double& seconds, double& share, int& longestRun, int& runStart) const;
     // Phrases of at least `minNotes` notes heard in two or more orders, most-heard first.
     std::vector<Phrase> returningPhrases(int minNotes) const;
+    // Orders that share such a phrase with another order; with `otherPattern`, only sharing with an
+    // order that plays a different pattern (a phrase moved or copied, not a pattern played again).
+    std::vector<int> ordersSharingAPhrase(int minNotes, bool otherPattern) const;
     std::vector<VoiceRhythm> rhythms() const;
     // How often each effect (and each volume-column kind) is used over the played song.
     std::map<std::string, int> effectCounts() const;

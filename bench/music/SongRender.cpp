@@ -4,6 +4,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -62,12 +63,16 @@ Stereo renderMix(const std::vector<uint8_t>& bytes, SongTimeline& timeline) {
 }
 
 Stereo renderSolo(const std::vector<uint8_t>& bytes, int channel, size_t frames) {
+    return renderChannels(bytes, {channel}, frames);
+}
+
+Stereo renderChannels(const std::vector<uint8_t>& bytes, const std::vector<int>& channels, size_t frames) {
     auto module = load(bytes);
     auto* interactive = static_cast<openmpt::ext::interactive*>(module->get_interface(openmpt::ext::interactive_id));
     if (!interactive)
         throw std::runtime_error("libopenmpt offers no interactive interface to mute channels");
     for (int c = 0; c < module->get_num_channels(); ++c)
-        interactive->set_channel_mute_status(c, c != channel);
+        interactive->set_channel_mute_status(c, std::find(channels.begin(), channels.end(), c) == channels.end());
     Stereo out(2 * frames, 0.0f);
     size_t done = 0;
     while (done < frames) {

@@ -35,5 +35,7 @@ using Stereo = std::vector<float>;
 Stereo renderMix(const std::vector<uint8_t>& module, SongTimeline& timeline);
 // One channel alone, `frames` long (padded with silence if the render ends earlier).
 Stereo renderSolo(const std::vector<uint8_t>& module, int channel, size_t frames);
+// A group of channels together, every other channel muted; `frames` long as above.
+Stereo renderChannels(const std::vector<uint8_t>& module, const std::vector<int>& channels, size_t frames);
 
 } // namespace music
