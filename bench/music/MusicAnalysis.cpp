@@ -256,8 +256,8 @@ void printMix(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, con
 
 // The lead (with its echo) against everything else at 1-4 kHz, where a tune is heard, in every order
 // it plays, and the choir's share of that band beside it.
-void printLead(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, const Stereo& mixAudio,
-               const Stereo& lead, const Stereo& choir, const SongTimeline& timeline) {
+void printLead(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, const std::vector<StemFacts>& stems,
+               const Stereo& mixAudio, const Stereo& lead, const Stereo& choir, const SongTimeline& timeline) {
     const std::vector<OrderEnergy> leadEnergy = orderEnergies(lead, nullptr, timeline),
                                    rest = orderEnergies(mixAudio, &lead, timeline),
                                    choirEnergy = orderEnergies(choir, nullptr, timeline);
@@ -268,7 +268,7 @@ void printLead(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, co
     std::printf("\nLEAD (channels %d and %d) AGAINST THE REST OF THE MIX AT 1k-4k, per order it plays notes in "
                 "(dB; shares of the mix's 1k-4k energy)\n",
                 kLeadChannels[0] + 1, kLeadChannels[1] + 1);
-    std::printf("order pat notes  lead-rest  lead share  choir share\n");
+    std::printf("order pat notes  lead-rest  lead share  choir share | the other channels filling the band most\n");
     int under = 0, played = 0;
     double worst = 1e9;
     int worstOrder = -1;
@@ -276,8 +276,16 @@ void printLead(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, co
         if (notes[o] == 0)
             continue;
         const double band = mix[o].bands[3], relative = db(leadEnergy[o].bands[3] / rest[o].bands[3]);
-        std::printf("%5zu %3d %5d %9.1f %9.0f %% %10.0f %%\n", o, facts.patternOf(static_cast<int>(o)), notes[o],
+        std::printf("%5zu %3d %5d %9.1f %9.0f %% %10.0f %% |", o, facts.patternOf(static_cast<int>(o)), notes[o],
                     relative, 100.0 * leadEnergy[o].bands[3] / band, 100.0 * choirEnergy[o].bands[3] / band);
+        std::vector<std::pair<double, int>> others;
+        for (const StemFacts& st : stems)
+            if (std::find(kLeadChannels.begin(), kLeadChannels.end(), st.channel) == kLeadChannels.end())
+                others.push_back({st.stem[o].bands[3] / band, st.channel});
+        std::sort(others.rbegin(), others.rend());
+        for (size_t i = 0; i < 3 && i < others.size(); ++i)
+            std::printf(" %d: %.0f %%", others[i].second + 1, 100.0 * others[i].first);
+        std::printf("\n");
         ++played;
         if (relative < 0.0)
             ++under;
@@ -392,7 +400,7 @@ int main(int argc, char** argv) {
         printHarmony(facts);
         printRhythm(facts);
         printMix(facts, mixEnergy, stems, mix);
-        printLead(facts, mixEnergy, mix, renderChannels(module, kLeadChannels, timeline.frames),
+        printLead(facts, mixEnergy, stems, mix, renderChannels(module, kLeadChannels, timeline.frames),
                   renderChannels(module, kChoirChannels, timeline.frames), timeline);
         printLoudness(kWeighted(mix), timeline);
         std::printf("\nPEAKS IN BOTH PLAYERS\n");
