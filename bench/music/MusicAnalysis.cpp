@@ -330,29 +330,51 @@ void printLoudness(const Stereo& weighted, const SongTimeline& timeline) {
                 loudest - second);
 }
 
-// The peak of a render, how many places reach within 0.1 dB of full scale (apart by 50 ms or
-// more), the level of the main part and the integrated loudness.
+// The peak of a render, the places (apart by 50 ms or more) over -1 dBFS and within 0.1 dB of full
+// scale, the level of the main part and the integrated loudness.
 void printPeaks(const char* player, const Stereo& audio, const SongTimeline& timeline) {
+    constexpr double kHot = 0.8913, kFull = 0.9886; // -1 dBFS, -0.1 dBFS
     double peak = 0.0, sum = 0.0;
-    int places = 0;
-    size_t lastHot = 0, count = 0;
-    const size_t main = timeline.orderStart[static_cast<size_t>(kMainPart)];
+    int hot = 0, full = 0;
+    size_t lastHot = 0, lastFull = 0, count = 0, peakFrame = 0;
+    std::vector<int> hotOrders;
+    const size_t main = timeline.orderStart[static_cast<size_t>(kMainPart)], apart = static_cast<size_t>(kRate) / 20;
     for (size_t i = 0; i < audio.size(); ++i) {
         const double v = std::fabs(static_cast<double>(audio[i]));
-        peak = std::max(peak, v);
-        if (v >= 0.9886 && (places == 0 || i / 2 > lastHot + static_cast<size_t>(kRate) / 20))
-            ++places;
-        if (v >= 0.9886)
-            lastHot = i / 2;
-        if (i / 2 >= main) {
+        const size_t frame = i / 2;
+        if (v > peak) {
+            peak = v;
+            peakFrame = frame;
+        }
+        if (v >= kHot) {
+            if (hot == 0 || frame > lastHot + apart) {
+                ++hot;
+                const int order = timeline.orderAt(frame);
+                if (std::find(hotOrders.begin(), hotOrders.end(), order) == hotOrders.end())
+                    hotOrders.push_back(order);
+            }
+            lastHot = frame;
+        }
+        if (v >= kFull) {
+            if (full == 0 || frame > lastFull + apart)
+                ++full;
+            lastFull = frame;
+        }
+        if (frame >= main) {
             sum += v * v;
             ++count;
         }
     }
-    std::printf("%-11s peak %6.2f dBFS, %3d places within 0.1 dB of full scale, main part %.1f dBFS rms, "
-                "%.1f LUFS integrated\n",
-                player, db(peak * peak), places, db(sum / static_cast<double>(std::max<size_t>(count, 1))),
-                integratedLoudness(kWeighted(audio)));
+    std::printf("%-11s peak %6.2f dBFS (at %.2f s, order %d); %d places over -1 dBFS, %d within 0.1 dB of full "
+                "scale; main part %.1f dBFS rms, %.1f LUFS integrated\n",
+                player, db(peak * peak), seconds(peakFrame), timeline.orderAt(peakFrame), hot, full,
+                db(sum / static_cast<double>(std::max<size_t>(count, 1))), integratedLoudness(kWeighted(audio)));
+    if (!hotOrders.empty()) {
+        std::printf("%-11s orders with places over -1 dBFS:", "");
+        for (int o : hotOrders)
+            std::printf(" %d", o);
+        std::printf("\n");
+    }
 }
 
 void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& stems) {

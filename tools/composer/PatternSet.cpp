@@ -1,5 +1,6 @@
 // See PatternSet.h. A pattern block: `pattern <name> [rows=N] [from=<pattern>]`, then `speed`,
-// `tempo` (`value` or `row:value`), `key <tonic> <mode>`, `mute <channel>...` and voice lines.
+// `tempo`, `global` (`value` or `row:value`), `key <tonic> <mode>`, `mute <channel>...` and voice
+// lines.
 #include "tools/composer/PatternSet.h"
 
 #include "tools/composer/PatternGrid.h"
@@ -15,6 +16,7 @@ namespace composer {
 namespace {
 
 constexpr uint8_t kSpeed = 0xF;
+constexpr uint8_t kGlobalVolume = 0x10; // Gxx
 
 std::map<int, int> parseRowValues(const std::vector<std::string>& words, int lo, int hi) {
     std::map<int, int> out;
@@ -114,6 +116,8 @@ void CPatternSet::readFile(const std::string& path) {
                 current->key = harmony::parseKey(w[1], w[2]);
             } else if (w[0] == "tempo") {
                 current->tempo = parseRowValues(w, 32, 255);
+            } else if (w[0] == "global") {
+                current->global = parseRowValues(w, 0, 64);
             } else if (w[0] == "mute") {
                 for (size_t i = 1; i < w.size(); ++i) {
                     auto& v = current->voices;
@@ -161,28 +165,34 @@ xm::Pattern CPatternSet::build(const std::string& name, const CChannelTable& cha
             throw ScoreError(v.origin + ": " + e.what() + " (pattern " + name + ")");
         }
     }
-    // Speed and tempo ride in the first free effect column of their row.
-    std::vector<std::pair<int, int>> commands;
+    // Speed, tempo and global volume ride in the first free effect column of their row.
+    struct Command {
+        int row, value;
+        uint8_t effect;
+    };
+    std::vector<Command> commands;
     for (const auto& rv : pattern.speed)
-        commands.push_back(rv);
+        commands.push_back({rv.first, rv.second, kSpeed});
     for (const auto& rv : pattern.tempo)
-        commands.push_back(rv);
-    for (const auto& rv : commands) {
-        if (rv.first < 0 || rv.first >= pattern.rows)
-            throw ScoreError(pattern.origin + ": speed or tempo on row " + std::to_string(rv.first) + " outside " +
-                             name);
+        commands.push_back({rv.first, rv.second, kSpeed});
+    for (const auto& rv : pattern.global)
+        commands.push_back({rv.first, rv.second, kGlobalVolume});
+    for (const Command& command : commands) {
+        if (command.row < 0 || command.row >= pattern.rows)
+            throw ScoreError(pattern.origin + ": speed, tempo or global volume on row " + std::to_string(command.row) +
+                             " outside " + name);
         bool placed = false;
         for (int ch = 0; ch < channels.size() && !placed; ++ch) {
-            xm::Cell& c = grid.pattern().at(rv.first, ch);
+            xm::Cell& c = grid.pattern().at(command.row, ch);
             if (c.effect == 0 && c.param == 0) {
-                c.effect = kSpeed;
-                c.param = static_cast<uint8_t>(rv.second);
+                c.effect = command.effect;
+                c.param = static_cast<uint8_t>(command.value);
                 placed = true;
             }
         }
         if (!placed)
-            throw ScoreError(pattern.origin + ": no free effect column on row " + std::to_string(rv.first) + " of " +
-                             name + " for a speed or tempo command");
+            throw ScoreError(pattern.origin + ": no free effect column on row " + std::to_string(command.row) + " of " +
+                             name + " for a speed, tempo or global volume command");
     }
     return grid.pattern();
 }

@@ -22,6 +22,7 @@ struct PatternSpec {
     std::string name, origin;
     int rows = 64;
     std::map<int, int> speed, tempo; // row -> value
+    std::map<int, int> global;       // row -> the song's global volume from there on, 0..64
     std::optional<harmony::Key> key; // the song's key when not set
     std::vector<VoiceSpec> voices;
 
