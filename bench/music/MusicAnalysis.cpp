@@ -176,6 +176,16 @@ void printRhythm(const CScoreFacts& facts) {
         std::printf("%4d %9d %7d  %s %5.0f %% %9.0f %%     | %7d %7.0f %%\n", v.channel + 1, v.halfBars,
                     v.distinctRhythms, v.commonest.c_str(), 100.0 * v.commonestShare, 100.0 * v.onRows036,
                     v.distinctVolumes, 100.0 * v.commonestVolumeShare);
+    const std::vector<Skeleton> beats = facts.beatSkeletons(0, 1, kMainPart);
+    int bars = 0;
+    for (const Skeleton& b : beats)
+        bars += b.bars;
+    std::printf("\nBEAT (kick K and snare S in each bar with drums from order %d on; snare ghosts under volume 40 "
+                "left out): %d bars, %zu skeletons\n",
+                kMainPart, bars, beats.size());
+    for (size_t i = 0; i < beats.size() && i < 6; ++i)
+        std::printf("  %s %3d bars (%.0f %%)\n", beats[i].hits.c_str(), beats[i].bars,
+                    100.0 * beats[i].bars / std::max(1, bars));
     std::printf("\nEXPRESSION (effects over the played song; Exy by sub-command)\n");
     for (const auto& kv : facts.effectCounts())
         std::printf("  %-16s %5d\n", kv.first.c_str(), kv.second);
@@ -380,7 +390,7 @@ void printPeaks(const char* player, const Stereo& audio, const SongTimeline& tim
 void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& stems) {
     std::printf("\nNOTE CHANGES (a new note over one still sounding; hole: >10 dB under the level before, 5 ms or "
                 "more; attack: the 100 ms after against the 100 ms before)\n");
-    std::printf("chan changes holes  mean hole  attack\n");
+    std::printf("chan changes holes  mean hole  attack | restarting the sample, and its envelopes too\n");
     const std::vector<NoteStrike> strikes = facts.strikes();
     int changes = 0, holes = 0;
     double holeMs = 0.0;
@@ -388,7 +398,8 @@ void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& st
         const NoteChangeFacts f = noteChanges(s.envelope, strikes, s.channel);
         if (f.changes == 0)
             continue;
-        std::printf("%4d %7d %5d %7.1f ms %5.1f dB\n", s.channel + 1, f.changes, f.holes, f.holeMs, f.attackDb);
+        std::printf("%4d %7d %5d %7.1f ms %5.1f dB | %7d %7d\n", s.channel + 1, f.changes, f.holes, f.holeMs,
+                    f.attackDb, f.sampleRestarts, f.envelopeRestarts);
         changes += f.changes;
         holes += f.holes;
         holeMs += f.holeMs * f.holes;

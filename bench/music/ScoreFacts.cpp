@@ -166,6 +166,30 @@ std::vector<int> CScoreFacts::ordersSharingAPhrase(int minNotes, bool otherPatte
     return {out.begin(), out.end()};
 }
 
+std::vector<Skeleton> CScoreFacts::beatSkeletons(int kick, int snare, int fromOrder) const {
+    std::map<std::string, int> count;
+    for (int o = fromOrder; o < orders(); ++o)
+        for (int start = 0; start + 16 <= rows(o); start += 16) {
+            std::string hits(16, '.');
+            bool any = false;
+            for (int k = 0; k < 16; ++k) {
+                const ScoreCell& kc = cell(o, start + k, kick);
+                const ScoreCell& sc = cell(o, start + k, snare);
+                const bool k1 = kc.pitch();
+                const bool s1 = sc.pitch() && (sc.volumeKind != 'v' || sc.volume >= 40);
+                hits[static_cast<size_t>(k)] = k1 && s1 ? 'B' : k1 ? 'K' : s1 ? 'S' : '.';
+                any = any || k1 || s1;
+            }
+            if (any)
+                ++count[hits];
+        }
+    std::vector<Skeleton> out;
+    for (const auto& kv : count)
+        out.push_back({kv.first, kv.second});
+    std::stable_sort(out.begin(), out.end(), [](const Skeleton& a, const Skeleton& b) { return a.bars > b.bars; });
+    return out;
+}
+
 std::vector<VoiceRhythm> CScoreFacts::rhythms() const {
     std::vector<VoiceRhythm> out;
     for (int c = 0; c < mChannels; ++c) {
@@ -305,8 +329,9 @@ std::vector<NoteStrike> CScoreFacts::strikes() const {
                     holding[static_cast<size_t>(c)] = false;
                 if (!s.pitch())
                     continue;
+                const bool porta = s.effect == '3' || s.effect == '5' || s.volumeKind == 'g';
                 out.push_back({o, r, c, s.note, played.frame + static_cast<size_t>(s.delay()) * tick,
-                               holding[static_cast<size_t>(c)]});
+                               holding[static_cast<size_t>(c)], !porta, s.instrument != 0 && !porta});
                 holding[static_cast<size_t>(c)] = true;
             }
         }

@@ -22,11 +22,12 @@ struct ScoreCell {
     int delay() const;
 };
 
-// A note struck on a channel, and whether the channel was still holding a note when it came.
+// A note struck on a channel, whether the channel was still holding a note when it came, and whether
+// it restarts the sample (no tone portamento) and its envelopes (an instrument number).
 struct NoteStrike {
     int order = 0, row = 0, channel = 0, note = 0;
     size_t frame = 0;
-    bool changesNote = false;
+    bool changesNote = false, restartsSample = true, restartsEnvelope = true;
 };
 
 struct Phrase {
@@ -41,6 +42,12 @@ struct VoiceRhythm {
     double commonestShare = 0.0, onRows036 = 0.0;
     int distinctVolumes = 0;
     double commonestVolumeShare = 0.0;
+};
+
+// A drum skeleton: where the kick and the snare's main hits fall in a bar, and how many bars share it.
+struct Skeleton {
+    std::string hits; // 16 rows: K kick, S snare, B both, . neither
+    int bars = 0;
 };
 
 struct Progression {
@@ -68,6 +75,9 @@ public:
     // order that plays a different pattern (a phrase moved or copied, not a pattern played again).
     std::vector<int> ordersSharingAPhrase(int minNotes, bool otherPattern) const;
     std::vector<VoiceRhythm> rhythms() const;
+    // The kick-and-snare skeleton of every bar (16 rows) from `fromOrder` on, snare hits under
+    // volume 40 (ghosts) left out; commonest first.
+    std::vector<Skeleton> beatSkeletons(int kick, int snare, int fromOrder) const;
     // How often each effect (and each volume-column kind) is used over the played song.
     std::map<std::string, int> effectCounts() const;
     // Note strikes per pitch class, C first.

@@ -113,6 +113,8 @@ NoteChangeFacts noteChanges(const std::vector<float>& envelope, const std::vecto
         if (toDb(before) < -50.0)
             continue;
         ++out.changes;
+        out.sampleRestarts += s.restartsSample ? 1 : 0;
+        out.envelopeRestarts += s.restartsEnvelope ? 1 : 0;
         const int hole = holeLength(envelope, at, before);
         if (hole >= 5) {
             ++out.holes;

@@ -41,8 +41,10 @@ StemFacts analyseStem(const Stereo& mix, const Stereo& stem, const SongTimeline&
 // before). A hole is a stretch, starting within 5 ms of the strike, more than 10 dB under the level
 // of the 20 ms before; `holes` counts those of 5 ms or more. attackDb is the mean level of the
 // 100 ms after a change against the 100 ms before.
+// `sampleRestarts` and `envelopeRestarts` count the changes that start the sample, or the sample
+// and its envelopes, afresh.
 struct NoteChangeFacts {
-    int changes = 0, holes = 0;
+    int changes = 0, holes = 0, sampleRestarts = 0, envelopeRestarts = 0;
     double holeMs = 0.0, attackDb = 0.0;
 };
 

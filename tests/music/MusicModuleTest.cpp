@@ -353,6 +353,8 @@ TEST(Composer, RefusesBrokenScoresNamingThePlace) {
          "order 11 (pattern riffA): channel lead still holds a note"},
         {"an unknown instrument", "patterns/05-drop.txt", "Kick     hits", "Kik      hits", "no instrument named"},
         {"a misspelt synth parameter", "instruments.txt", "click=0.45", "clik=0.45", "unknown parameter 'clik'"},
+        {"a legato mode that does not exist", "patterns/19-groove.txt", "vol=45 legato=2", "vol=45 legato=3",
+         "legato is 0, 1 or 2"},
         {"a global volume above full", "patterns/00-dawn.txt", "global 57", "global 65", "global takes"},
         {"an order naming no pattern", "song.txt", "    build\n    return", "    bild\n    return", "'bild'"},
         {"a missing instruments file", "instruments.txt", "", "", "instruments.txt"},

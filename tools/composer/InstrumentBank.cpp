@@ -177,6 +177,8 @@ CInstrumentBank::CInstrumentBank(const std::string& path) {
                 ins.fadeout = static_cast<uint16_t>(dsp::clamp(parseInteger(w[1]), 0, 4095));
             } else if (w[0] == "envelope") {
                 ins.volumeEnvelope = parseEnvelope(w);
+            } else if (w[0] == "panning") {
+                ins.panningEnvelope = parseEnvelope(w);
             } else if (w[0] == "vibrato") {
                 CParams v;
                 for (size_t i = 1; i < w.size(); ++i)

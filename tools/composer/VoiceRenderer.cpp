@@ -21,6 +21,7 @@ namespace composer {
 namespace {
 
 constexpr uint8_t kSetVolume = 0x10, kSlideDown = 0x60, kSlideUp = 0x70;
+constexpr uint8_t kInstantPorta = 0xFF;
 constexpr uint8_t kSlideFall = 0x2, kPorta = 0x3, kVibrato = 0x4, kPan = 0x8, kExtended = 0xE;
 constexpr uint8_t kNoteDelay = 0xD0;
 
@@ -84,7 +85,11 @@ CVoiceRenderer::CVoiceRenderer(const VoiceSpec& v, const PatternSpec& pattern, c
     mAccent = mOptions.integer("accent", 0);
     mVibrato = mOptions.hexByte("vibrato", 0x62);
     mFall = mOptions.hexByte("fall", 0x08);
-    mLegato = mOptions.integer("legato", 0) != 0;
+    const int legato = mOptions.integer("legato", 0);
+    mLegato = legato != 0;
+    mRunOn = legato == 2;
+    if (legato < 0 || legato > 2)
+        throw std::invalid_argument("legato is 0, 1 or 2");
     if (mStep < 1 || mVolume < 0 || mVolume > 64 || mFade < 1 || mFade > 15 || mAccent < 0 || mAccent > 32)
         throw std::invalid_argument("step >= 1, vol 0..64, fade 1..15, accent 0..32");
     if (mLegato && !mInstrument.sustained)
@@ -397,7 +402,9 @@ void CVoiceRenderer::sequence(const std::vector<std::string>& words, bool repeat
 
 // One note of the line on its `voice`-th channel. A note after a held one on a held instrument
 // glides (~) or, on legato lines and in chords, changes pitch without a new attack; a chord tone
-// that stays is tied. Everything else is struck afresh.
+// that stays is tied. Everything else is struck afresh. A note without an instrument still restarts
+// its sample, so legato=2 reaches the new pitch by a tone portamento too fast to hear as a glide
+// (it lands on the next tick): the sample runs on, and with it a looped sound's slow beating.
 void CVoiceRenderer::play(int row, size_t voice, int note, const VoiceToken& t, int span, bool chords) {
     if (row >= mPattern.rows)
         return;
@@ -416,6 +423,9 @@ void CVoiceRenderer::play(int row, size_t voice, int note, const VoiceToken& t, 
         if (t.glide) {
             c.effect = kPorta;
             c.param = static_cast<uint8_t>(mGlide);
+        } else if (mRunOn && !chords && t.delay == 0) {
+            c.effect = kPorta;
+            c.param = kInstantPorta;
         }
     }
     if (t.delay > 0) {

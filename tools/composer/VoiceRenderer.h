@@ -76,7 +76,7 @@ private:
     std::vector<int> mChannels;
     int mStep = 1, mVolume = 48, mFade = 2, mGlide = 0x20, mAccent = 0;
     int mVibrato = 0x62, mFall = 0x08;
-    bool mLegato = false;
+    bool mLegato = false, mRunOn = false;
     std::vector<int> mPans; // per channel of the line, -1 for none
     std::vector<bool> mPanPlaced;
     std::vector<int> mHeld; // the note each of the line's channels holds, 0 for none
