@@ -262,6 +262,16 @@ void printMix(const CScoreFacts& facts, const std::vector<OrderEnergy>& mix, con
         return db(e / (2.0 * static_cast<double>(n)));
     };
     std::printf("ending: the last 50 ms at %.1f dBFS, the last 0.5 s at %.1f dBFS\n", tailDb(0.05), tailDb(0.5));
+    // How the last chord behaves: held flat, then faded, or ringing down from its strike.
+    std::printf("the last 3.2 s in steps of 0.4 s (dBFS):");
+    const size_t frames = audio.size() / 2, step = static_cast<size_t>(kRate) * 2 / 5;
+    for (size_t k = 8; k > 0 && frames >= 8 * step; --k) {
+        double e = 0.0;
+        for (size_t i = 2 * (frames - k * step); i < 2 * (frames - (k - 1) * step); ++i)
+            e += static_cast<double>(audio[i]) * audio[i];
+        std::printf(" %.1f", db(e / (2.0 * static_cast<double>(step))));
+    }
+    std::printf("\n");
 }
 
 // The lead (with its echo) against everything else at 1-4 kHz, where a tune is heard, in every order

@@ -3,7 +3,8 @@
 //           ^ key off, . rest; spaces and | are for the eye.
 //   notes:  tokens D4 Bb3 . ^ > < ^> (release and fade), each `step` rows, with suffixes :n (lasts
 //           n steps), @v (volume 0..64), ~ (glide to the note), ! (strike afresh), +n (n ticks
-//           late), v (vibrato over the second half), \ (fall away over the last quarter).
+//           late), v (vibrato over the second half), \ (fall away over the last quarter), -n (let
+//           go n ticks after the strike).
 //   chords: chord symbols (Dm Bb Fmaj7 ...) voiced over the target's channel group; on a held
 //           instrument the tones that stay are tied and the others move without a new attack.
 //   arp:    chord symbols broken into single notes every `rate` rows, following `shape`.
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint8_t kSetVolume = 0x10, kSlideDown = 0x60, kSlideUp = 0x70;
 constexpr uint8_t kInstantPorta = 0xFF;
+constexpr uint8_t kKeyOffAt = 0x14; // Kxx
 constexpr uint8_t kSlideFall = 0x2, kPorta = 0x3, kVibrato = 0x4, kPan = 0x8, kExtended = 0xE;
 constexpr uint8_t kNoteDelay = 0xD0;
 
@@ -45,7 +47,7 @@ int suffixNumber(const std::string& text, size_t& i, char suffix) {
 
 VoiceToken parseVoiceToken(const std::string& text) {
     VoiceToken t;
-    size_t i = text.find_first_of(":@~!+v\\");
+    size_t i = text.find_first_of(":@~!+-v\\");
     t.body = text.substr(0, i);
     while (i < text.size()) {
         const char c = text[i++];
@@ -63,10 +65,12 @@ VoiceToken parseVoiceToken(const std::string& text) {
             t.volume = suffixNumber(text, i, c);
         else if (c == '+')
             t.delay = suffixNumber(text, i, c);
+        else if (c == '-')
+            t.release = suffixNumber(text, i, c);
         else
             throw std::invalid_argument("'" + text + "': unknown suffix '" + std::string(1, c) + "'");
     }
-    if (t.body.empty() || t.length < 1 || t.volume > 64 || t.delay > 15)
+    if (t.body.empty() || t.length < 1 || t.volume > 64 || t.delay > 15 || t.release > 31)
         throw std::invalid_argument("bad token '" + text + "'");
     return t;
 }
@@ -433,6 +437,13 @@ void CVoiceRenderer::play(int row, size_t voice, int note, const VoiceToken& t, 
             throw std::invalid_argument("'" + t.body + "' cannot both glide and come late");
         c.effect = kExtended;
         c.param = static_cast<uint8_t>(kNoteDelay | t.delay);
+    }
+    // Let go a few ticks after the strike: a held sound rings out through its release from there.
+    if (t.release >= 0) {
+        if (c.effect != 0)
+            throw std::invalid_argument("'" + t.body + "' cannot be let go early and also glide or come late");
+        c.effect = kKeyOffAt;
+        c.param = static_cast<uint8_t>(t.release);
     }
     if (c.instrument != 0)
         placePan(voice, c);

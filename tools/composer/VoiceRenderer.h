@@ -17,12 +17,13 @@
 
 namespace composer {
 
-// One note or chord token: "D5:4@48~", "Dm:2!", "A4:2+1v", "C5:3\".
+// One note or chord token: "D5:4@48~", "Dm:2!", "A4:2+1v", "C5:3\", "Dm!-2".
 struct VoiceToken {
     std::string body;
-    int length = 1;  // in steps
-    int volume = -1; // 0..64, or the line's
-    int delay = 0;   // ticks (+n)
+    int length = 1;   // in steps
+    int volume = -1;  // 0..64, or the line's
+    int delay = 0;    // ticks (+n)
+    int release = -1; // ticks after which a held note is let go (-n), -1 to hold it
     bool glide = false, fresh = false, vibrato = false, fall = false;
 };
 // Throws std::invalid_argument for a malformed token.
