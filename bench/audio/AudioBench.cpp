@@ -7,6 +7,7 @@
 #include "tests/modules/TestModules.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,12 +89,40 @@ void pulledSync() {
                 firstSeen.size(), static_cast<long long>(worst));
 }
 
+// The disk driver's file, in a folder of its own that goes with it however diskSync returns.
+class DiskFile {
+public:
+    DiskFile() {
+        if (mkdtemp(mDir) != nullptr) {
+            mPath = std::string(mDir) + "/played.raw";
+        }
+    }
+    ~DiskFile() {
+        if (!mPath.empty()) {
+            std::remove(mPath.c_str());
+            rmdir(mDir);
+        }
+    }
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+
+    const char* path() const { return mPath.empty() ? nullptr : mPath.c_str(); }
+
+private:
+    char mDir[32] = "/tmp/torvik-audio-bench-XXXXXX";
+    std::string mPath;
+};
+
 // Plays through SDL's disk driver in real time. The driver writes each block to the file and
 // then waits one block's duration, so a sample is heard when its block appears in the file, plus
 // its place in the block.
 void diskSync() {
-    const char* path = "/tmp/torvik-disk-audio.raw";
-    std::remove(path);
+    const DiskFile file;
+    const char* path = file.path();
+    if (path == nullptr) {
+        std::printf("sync, disk driver: cannot make a temporary folder\n");
+        return;
+    }
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path, 1);
     const std::vector<uint8_t> module = syncModule();

@@ -34,10 +34,16 @@ int main(int argc, char** argv) {
     const long calibrations = argc > 1 ? std::atol(argv[1]) : 2000000;
     const double frequency = static_cast<double>(kit::sys::queryPerformanceFrequency());
 
-    // Load: one spinning thread per core, so the calibrating thread gets preempted now and then.
+    // Load: one spinning thread per core, so the calibrating thread gets preempted now and then. Said
+    // before it starts: the machine is fully busy until the figures appear.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("timer calibration: %ld calibrations while %u threads spin, one per core; every core stays busy "
+                "until the figures appear (the default count takes about 15 s)\n",
+                calibrations, cores);
+    std::fflush(stdout);
     std::atomic<bool> stop{false};
     std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+    for (unsigned i = 0; i < cores; ++i) {
         load.emplace_back([&stop] {
             volatile unsigned long spin = 0;
             while (!stop.load(std::memory_order_relaxed)) {

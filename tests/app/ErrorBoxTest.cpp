@@ -66,9 +66,9 @@ public:
         return !mEnded;
     }
 
-    // The exit code once it has ended within timeoutMs, else -1.
-    int waitForExit(int timeoutMs) {
-        xtools::waitFor([this] { return !running(); }, timeoutMs);
+    // The exit code once it has ended, else (still running after xtools::kPatienceMs) -1.
+    int waitForExit() {
+        xtools::waitFor([this] { return !running(); });
         return mEnded && WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : -1;
     }
 
@@ -100,7 +100,7 @@ TEST_F(ErrorBoxes, AFailedMusicStartShowsTwoBoxesInTurnAndWaitsForEach) {
     {
         DemoProcess demo(mErrPath, false);
 
-        const std::string first = xtools::waitForWindow("Error", 30000, demo.pid());
+        const std::string first = xtools::waitForWindow("Error", demo.pid());
         ASSERT_NE(first, "") << "no box appeared; standard error:\n" << demo.err();
         EXPECT_EQ(demo.err(), kFirst);
 
@@ -111,14 +111,14 @@ TEST_F(ErrorBoxes, AFailedMusicStartShowsTwoBoxesInTurnAndWaitsForEach) {
         EXPECT_EQ(demo.err(), kFirst);
 
         ASSERT_TRUE(xtools::pressKeysOn(first, {"Return"}));
-        ASSERT_TRUE(xtools::waitFor([&] { return demo.err() == std::string(kFirst) + kSecond; }, 10000)) << demo.err();
-        const std::string second = xtools::waitForWindow("Error", 10000, demo.pid());
+        ASSERT_TRUE(xtools::waitFor([&] { return demo.err() == std::string(kFirst) + kSecond; })) << demo.err();
+        const std::string second = xtools::waitForWindow("Error", demo.pid());
         ASSERT_NE(second, "") << "the second box did not appear";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(demo.running());
 
         ASSERT_TRUE(xtools::pressKeysOn(second, {"Escape"}));
-        EXPECT_EQ(demo.waitForExit(10000), 0);
+        EXPECT_EQ(demo.waitForExit(), 0);
         EXPECT_EQ(demo.err(), std::string(kFirst) + kSecond);
     }
 }
@@ -157,12 +157,10 @@ Sight sightOf(const std::string& box, const std::string& demoWindow) {
 // viewer meets then.
 void expectShownAbove(const std::string& box, const std::string& demoWindow) {
     Sight s;
-    xtools::waitFor(
-        [&] {
-            s = sightOf(box, demoWindow);
-            return s.shown();
-        },
-        5000);
+    xtools::waitFor([&] {
+        s = sightOf(box, demoWindow);
+        return s.shown();
+    });
     EXPECT_TRUE(s.above) << "the box is below the demo's window in the window manager's stacking order";
     EXPECT_TRUE(s.keyboard) << "the box does not have the keyboard";
     EXPECT_GT(s.light, 0.5) << "the screen where the box is does not show the box (light share " << s.light << ")";
@@ -175,7 +173,7 @@ TEST_F(ErrorBoxes, UnderAWindowManagerEachBoxOpensAboveTheFullScreenDemoWindowWi
     ASSERT_TRUE(manager.waitUntilManaging()) << "openbox did not start";
     DemoProcess demo(mErrPath, true);
 
-    const std::string first = xtools::waitForWindow("Error", 30000, demo.pid());
+    const std::string first = xtools::waitForWindow("Error", demo.pid());
     ASSERT_NE(first, "") << "no box appeared; standard error:\n" << demo.err();
     const std::vector<std::string> demoWindows = xtools::findWindows("DemoApp", demo.pid());
     ASSERT_EQ(demoWindows.size(), 1u);
@@ -188,14 +186,14 @@ TEST_F(ErrorBoxes, UnderAWindowManagerEachBoxOpensAboveTheFullScreenDemoWindowWi
 
     // Keys reach the box without anyone giving it the keyboard.
     ASSERT_TRUE(xtools::pressKeys({"Return"}));
-    ASSERT_TRUE(xtools::waitFor([&] { return demo.err() == std::string(kFirst) + kSecond; }, 10000)) << demo.err();
-    const std::string second = xtools::waitForWindow("Error", 10000, demo.pid());
+    ASSERT_TRUE(xtools::waitFor([&] { return demo.err() == std::string(kFirst) + kSecond; })) << demo.err();
+    const std::string second = xtools::waitForWindow("Error", demo.pid());
     ASSERT_NE(second, "") << "the second box did not appear";
     expectShownAbove(second, demoWindow);
     EXPECT_TRUE(demo.running());
 
     ASSERT_TRUE(xtools::pressKeys({"Escape"}));
-    EXPECT_EQ(demo.waitForExit(10000), 0);
+    EXPECT_EQ(demo.waitForExit(), 0);
     EXPECT_EQ(demo.err(), std::string(kFirst) + kSecond);
 }
 

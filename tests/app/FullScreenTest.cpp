@@ -12,6 +12,7 @@
 #include "kit/gl/gl.h"
 #include "tests/modules/TestModules.h"
 #include "tests/support/WindowManager.h"
+#include "tests/support/XTools.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
@@ -172,7 +173,8 @@ protected:
                 // Order 4 row 15 switches the logo part off: the window shows the test's picture.
                 testmod::pullTo(*mOutput, ds::gMusic, 4, 15);
             }
-            if (++frames > 600) { // ten seconds
+            // Paced at 60 frames per second: about xtools::kPatienceMs, more on a machine too busy for 60.
+            if (++frames > 60 * xtools::kPatienceMs / 1000) {
                 ADD_FAILURE() << "the window did not settle";
                 a.quit();
                 return;

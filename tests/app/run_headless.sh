@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the headless demo and checks its exit code and what it printed.
-#   run_headless.sh <binary> <seconds> <expected exit code> <extended regex over stdout+stderr>
+#   run_headless.sh <binary> <frames before Esc> <expected exit code> <extended regex over stdout+stderr>
 set -u
 out=$("$1" "$2" 2>&1)
 code=$?

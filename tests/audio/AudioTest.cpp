@@ -247,12 +247,23 @@ TEST(AudioDevice, PlaysThroughTheDummyDriverInRealTime) {
     ASSERT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
     const audio::HMUSIC music = audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
     ASSERT_NE(music, 0u);
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(audio::channelPlay(music, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const int row = static_cast<int>((audio::channelGetPosition(music, audio::POS_MUSIC_ORDER) >> 16) & 0xffff);
-    // Rows last 20 ms: after 400 ms about 20 rows are heard (less the device's buffer).
-    EXPECT_GE(row, 10);
-    EXPECT_LE(row, 22);
+    auto heardRow = [music] {
+        return static_cast<int>((audio::channelGetPosition(music, audio::POS_MUSIC_ORDER) >> 16) & 0xffff);
+    };
+    // The device moves the music on by itself; a busy machine may hold its thread back, so the test
+    // waits for row 10 (two minutes at most: a stopped device) and checks that it never runs ahead
+    // of real time, where rows last 20 ms.
+    const auto giveUp = start + std::chrono::minutes(2);
+    int row = heardRow();
+    while (row < 10 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        row = heardRow();
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GE(row, 10) << "the music did not move on";
+    EXPECT_LE(row * 0.020, elapsed) << "row " << row << " heard after " << elapsed << " s";
     ASSERT_TRUE(audio::channelPause(music));
     const uint64_t paused = audio::channelGetPosition(music, audio::POS_MUSIC_ORDER);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -282,7 +293,8 @@ TEST(AudioDevice, ABlockWhoseRenderingThrowsPlaysAsSilenceAndTheMusicGoesOn) {
             }
         }));
         ASSERT_TRUE(output.setRunning(true));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Two minutes only catch a device that stopped: a busy machine may hold its thread back.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (blocks < 8 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

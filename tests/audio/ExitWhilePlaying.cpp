@@ -15,6 +15,14 @@ int main() {
     if (music == 0 || !kit::audio::channelPlay(music, true)) {
         return 3;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ends once the device's thread has played a row, so that it certainly runs (two minutes only catch a
+    // device that never starts).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (kit::audio::channelGetPosition(music, kit::audio::POS_MUSIC_ORDER) == 0) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return 4;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return 0;
 }

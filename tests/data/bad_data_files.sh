@@ -2,11 +2,12 @@
 # Every data file the program reads, broken in every way a file can be: each case must end with exit code
 # 1, a message that names the file and says what is wrong, no OpenGL error on the way, and no hang.
 #   bad_data_files.sh <demo_headless> <data folder> [file]   the cases of one file, or all
-#   bad_data_files.sh --files                                  the files of the table
+#   bad_data_files.sh --files                                  the files of the table and the built-in sources
 #
 # The table below lists the data files; the whole program (headless, fixed settings) reads each at
 # start-up or in setup. To cover a new data file, add a row. Its name's ending picks the cases: .png
-# images, .obj meshes, .vert/.frag shaders.
+# images, .obj meshes, .vert/.frag shaders. Below it, the cases that break more than one file and the
+# shader sources built into the program.
 set -u
 
 files=(
@@ -26,8 +27,17 @@ files=(
     "tpl.obj"
 )
 
+# Cases of a file of the table that break another file too: "file|case|pattern". missing_with_<other>: both
+# are missing, and the message names the file, which setup reads first, and not the other.
+pairs=("ps.png|missing_with_tpl.obj|No such file or directory")
+
+# Shader sources built into the program: "name|program". Mesa swaps in a source of ours for any whose hash
+# names a file in MESA_SHADER_READ_PATH, and a run with MESA_SHADER_DUMP_PATH tells which file that is (the
+# dumped fragment source that holds the given word). The message must name the program.
+built_in=("fog_program|fog program|FogMax")
+
 if [ "${1:-}" = --files ]; then
-    printf '%s\n' "${files[@]}"
+    printf '%s\n' "${files[@]}" "${built_in[@]%%|*}"
     exit 0
 fi
 demo=$1
@@ -46,8 +56,9 @@ mesh=("empty|it has no faces" "truncated|line [0-9]+: a face needs at least 3 co
 shader=("empty|shader \"data/FILE\" has no source" "truncated|shader \"data/FILE\" failed to compile"
     "random|shader \"data/FILE\" failed to compile")
 
-# A hang is a failure too; the limit is far above what any case takes.
-limit=60
+# A hang is a failure too; the limit only catches one, far above what any case takes on a busy 2-core
+# machine in the sanitizer build.
+limit=600
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -66,6 +77,7 @@ break_file() {
     rm -f "$target"
     case $name in
     missing) ;;
+    missing_with_*) rm -f "$(dirname "$target")/${name#missing_with_}" ;;
     directory) mkdir "$target" ;;
     fifo) mkfifo "$target" ;;
     empty) : >"$target" ;;
@@ -91,15 +103,39 @@ break_file() {
     esac
 }
 
-# Runs one case in its own folder: a data/ of links to the real files with one broken. Writes the
-# verdict line to $dir/verdict.
+# Writes into $dir/replace a source that does not compile in place of the program's built-in fragment
+# source that holds $word, for MESA_SHADER_READ_PATH; false when this driver dumps no sources.
+break_source() {
+    local word=$1 dir=$2 dumped
+    mkdir -p "$dir/dump" "$dir/replace"
+    (cd "$dir" && MESA_SHADER_DUMP_PATH="$dir/dump" timeout $limit "$demo" 1) >/dev/null 2>&1
+    dumped=$(grep -l "$word" "$dir/dump"/FS_*.glsl 2>/dev/null | head -n 1)
+    [ -n "$dumped" ] || return 1
+    printf '#version 150\nthis is not glsl\n' >"$dir/replace/$(basename "$dumped")"
+}
+
+# Runs one case in its own folder: a data/ of links to the real files with one broken (or a built-in
+# source). Writes the verdict line to $dir/verdict.
 run_case() {
-    local file=$1 name=$2 pattern=$3 dir=$4
+    local file=$1 name=$2 pattern=$3 dir=$4 named="data/$1" source=""
     mkdir -p "$dir/data"
     ln -s "$data"/* "$dir/data/"
-    break_file "$file" "$name" "$dir/data/$file"
+    for b in "${built_in[@]}"; do
+        [ "${b%%|*}" = "$file" ] && source=$b
+    done
     local start=$SECONDS code
-    if [ "$file" = dravel.obj ]; then
+    if [ -n "$source" ]; then
+        named="GLSL program \"$(cut -d'|' -f2 <<<"$source")\""
+        if ! break_source "$(cut -d'|' -f3 <<<"$source")" "$dir"; then
+            echo "skip $file $name: this driver dumps no shader sources" >"$dir/verdict"
+            return
+        fi
+    else
+        break_file "$file" "$name" "$dir/data/$file"
+    fi
+    if [ -n "$source" ]; then
+        (cd "$dir" && MESA_SHADER_READ_PATH="$dir/replace" timeout $limit "$demo" 1) >"$dir/out" 2>&1
+    elif [ "$file" = dravel.obj ]; then
         # The shared mesh is read before any window: with a video driver that cannot open one, the
         # message must still be the mesh's.
         (cd "$dir" && SDL_VIDEODRIVER=no-such-video-driver timeout $limit "$demo" 1) >"$dir/out" 2>&1
@@ -112,8 +148,10 @@ run_case() {
         problem="no end within $limit s"
     elif [ $code -ne 1 ]; then
         problem="exit code $code"
-    elif ! grep -Fq "data/$file" "$dir/out"; then
-        problem="message does not name data/$file"
+    elif ! grep -Fq "$named" "$dir/out"; then
+        problem="message does not name $named"
+    elif [[ $name == missing_with_* ]] && grep -Fq "data/${name#missing_with_}" "$dir/out"; then
+        problem="message names data/${name#missing_with_}, which setup reads later"
     elif ! grep -Eq "$pattern" "$dir/out"; then
         problem="message does not say: $pattern"
     elif grep -Fq "kit::gl: OpenGL error" "$dir/out"; then
@@ -125,7 +163,7 @@ run_case() {
             sed 's/^/    /' "$dir/out"
         } >"$dir/verdict"
     else
-        echo "ok   $file $name (${took} s): $(grep -F "data/$file" "$dir/out" | head -n 1)" >"$dir/verdict"
+        echo "ok   $file $name (${took} s): $(grep -F "$named" "$dir/out" | head -n 1)" >"$dir/verdict"
     fi
 }
 
@@ -134,17 +172,21 @@ run_case() {
 parallel=4
 [ -n "$only" ] && parallel=1
 dirs=()
-for file in "${files[@]}"; do
+for file in "${files[@]}" "${built_in[@]%%|*}"; do
     [ -n "$only" ] && [ "$file" != "$only" ] && continue
     case $file in
     *.png) cases=("${common[@]}" "${image[@]}") ;;
     *.obj) cases=("${common[@]}" "${mesh[@]}") ;;
     *.vert | *.frag) cases=("${common[@]}" "${shader[@]}") ;;
+    *_program) cases=("not_glsl|fragment shader failed to compile") ;;
     *)
         echo "no cases for data file $file"
         exit 1
         ;;
     esac
+    for p in "${pairs[@]}"; do
+        [ "${p%%|*}" = "$file" ] && cases+=("${p#*|}")
+    done
     for c in "${cases[@]}"; do
         name=${c%%|*}
         pattern=${c#*|}

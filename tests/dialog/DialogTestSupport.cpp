@@ -166,7 +166,7 @@ void runPrepareSettings(kit::app::Settings* settings, const std::function<void(G
             return G_SOURCE_REMOVE;
         },
         &job);
-    const guint watchdog = xtools::startWatchdog(20, "the setup dialog");
+    const guint watchdog = xtools::startWatchdog("the setup dialog");
     sInsidePrepareSettings = true;
     prepareSettings(settings);
     sInsidePrepareSettings = false;
@@ -241,26 +241,24 @@ DriverRun runProgram(const std::string& program, const std::vector<std::string>&
     };
     if (act) {
         std::string window;
-        const bool shown = waitFor(
-            [&] {
-                if (hasEnded())
-                    return true;
-                const std::vector<std::string> windows = xtools::findWindows(kCaption, pid);
-                window = windows.empty() ? "" : windows.front();
-                return !window.empty();
-            },
-            10000);
+        const bool shown = waitFor([&] {
+            if (hasEnded())
+                return true;
+            const std::vector<std::string> windows = xtools::findWindows(kCaption, pid);
+            window = windows.empty() ? "" : windows.front();
+            return !window.empty();
+        });
         std::string focus;
-        const bool focused =
-            shown && !ended &&
-            waitFor([&] { return hasEnded() || (xdotool({"getwindowfocus"}, &focus) && trim(focus) == window); }, 5000);
+        const bool focused = shown && !ended && waitFor([&] {
+                                 return hasEnded() || (xdotool({"getwindowfocus"}, &focus) && trim(focus) == window);
+                             });
         EXPECT_TRUE(shown && !ended) << "the dialog did not appear";
         EXPECT_TRUE(focused) << "the dialog did not take the keyboard";
         if (shown && !ended) {
             act(window);
         }
     }
-    if (!waitFor(hasEnded, 10000)) {
+    if (!waitFor(hasEnded)) {
         ADD_FAILURE() << "the driver did not end";
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

@@ -36,7 +36,7 @@ std::string comboText(GtkWidget* combo);
 std::string checkedAspect(GtkWidget* dialog);
 
 // Runs GTK's events until done() holds or timeoutMs passes; returns done().
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = xtools::kPatienceMs);
 
 // Moves the pointer to the middle of the widget and clicks the left button.
 void click(GtkWidget* widget);

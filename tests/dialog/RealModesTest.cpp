@@ -112,7 +112,7 @@ TEST(WholeProgram, TheChosenModeSizesTheDemosWindow) {
     bool above = false;
     const dialogtest::DriverRun run = dialogtest::runProgram(DEMO_PROGRAM, {}, [&](const std::string&) {
         dialogtest::pressKeys(keys);
-        const std::string window = dialogtest::waitForWindow("DemoApp", 30000);
+        const std::string window = dialogtest::waitForWindow("DemoApp");
         ASSERT_NE(window, "") << "the demo's window did not appear";
         dialogtest::xdotool({"getwindowgeometry", "--shell", window}, &geometry);
         above = dialogtest::hasWindowState(window, "_NET_WM_STATE_ABOVE");

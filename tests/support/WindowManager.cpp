@@ -36,8 +36,7 @@ bool WindowManager::waitUntilManaging() const {
         return false;
     }
     const bool managing = waitFor(
-        [&] { return !windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK").empty(); },
-        10000);
+        [&] { return !windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK").empty(); });
     XCloseDisplay(display);
     return managing;
 }

@@ -15,7 +15,7 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // True once a window manager announces itself on the root window (within ten seconds).
+    // True once a window manager announces itself on the root window (within kPatienceMs).
     bool waitUntilManaging() const;
 
 private:

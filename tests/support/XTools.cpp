@@ -91,14 +91,12 @@ std::vector<std::string> findWindows(const std::string& title, int pid) {
     return windows;
 }
 
-std::string waitForWindow(const std::string& title, int timeoutMs, int pid) {
+std::string waitForWindow(const std::string& title, int pid) {
     std::vector<std::string> windows;
-    waitFor(
-        [&] {
-            windows = findWindows(title, pid);
-            return !windows.empty();
-        },
-        timeoutMs);
+    waitFor([&] {
+        windows = findWindows(title, pid);
+        return !windows.empty();
+    });
     return windows.empty() ? "" : windows.front();
 }
 
@@ -227,9 +225,9 @@ std::vector<unsigned> screenOver(const std::string& window) {
     return pixels;
 }
 
-unsigned startWatchdog(int seconds, const char* what) {
+unsigned startWatchdog(const char* what) {
     return g_timeout_add_seconds(
-        static_cast<guint>(seconds),
+        static_cast<guint>(2 * kPatienceMs / 1000),
         [](gpointer data) -> gboolean {
             std::fprintf(stderr, "%s was still open after the watchdog's time\n", static_cast<const char*>(data));
             std::fflush(stderr);

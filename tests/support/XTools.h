@@ -16,12 +16,17 @@ namespace xtools {
 // goes to *output when given.
 bool xdotool(const std::vector<std::string>& args, std::string* output = nullptr);
 
-// Calls done() every 20 ms until it holds or timeoutMs passes; returns whether it held.
-bool waitFor(const std::function<bool()>& done, int timeoutMs);
+// How long a test waits for what should come (a window, a key's effect, an exit) before it calls it a
+// failure. Every wait ends as soon as its event comes, so this bounds only a fault: it lies far above
+// what the slowest wait takes on a busy 2-core machine in the sanitizer build.
+constexpr int kPatienceMs = 120000;
 
-// Waits up to timeoutMs for a visible window with exactly this title (of process pid when pid is
-// not 0); its X window id, or "" when none appeared.
-std::string waitForWindow(const std::string& title, int timeoutMs, int pid = 0);
+// Calls done() every 20 ms until it holds or timeoutMs passes; returns whether it held.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = kPatienceMs);
+
+// Waits for a visible window with exactly this title (of process pid when pid is not 0); its X
+// window id, or "" when none appeared within kPatienceMs.
+std::string waitForWindow(const std::string& title, int pid = 0);
 
 // The visible windows with exactly this title (of process pid when not 0), as X window ids.
 std::vector<std::string> findWindows(const std::string& title, int pid = 0);
@@ -54,8 +59,8 @@ std::vector<std::string> stackingOrder();
 std::vector<unsigned> screenOver(const std::string& window);
 
 // Guards a call that runs GLib's main loop until a person closes a window: when the loop still
-// runs after `seconds`, the test process ends with exit code 98, saying what stayed open. Returns
-// the GLib source to remove once the call has returned.
-unsigned startWatchdog(int seconds, const char* what);
+// runs after twice kPatienceMs (the waits inside it come first), the test process ends with exit
+// code 98, saying what stayed open. Returns the GLib source to remove once the call has returned.
+unsigned startWatchdog(const char* what);
 
 } // namespace xtools

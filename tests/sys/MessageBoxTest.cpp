@@ -102,7 +102,7 @@ Seen showAndClose(const char* text, const char* caption, unsigned flags, const C
             return G_SOURCE_REMOVE;
         },
         &job);
-    const guint watchdog = xtools::startWatchdog(20, "the message box");
+    const guint watchdog = xtools::startWatchdog("the message box");
     testing::internal::CaptureStderr();
     kit::sys::messageBox(text, caption, flags);
     *err = testing::internal::GetCapturedStderr();
