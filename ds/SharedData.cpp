@@ -127,8 +127,12 @@ bool initSharedData() {
     const Rectf window(0.0f, 0.0f, static_cast<float>(app::getWindowWidth()),
                        static_cast<float>(app::getWindowHeight()));
     gBlurQuad = gl::Batch::create(geom::Rect(window), gBlurShader, gl::Batch::AttributeMapping());
-    gSmShader = gl::GlslProg::create(loadFile("data/sm.vert"), loadFile("data/sm.frag"));
-    gEnvMapShader = gl::GlslProg::create(loadFile("data/env_map.vert"), loadFile("data/env_map.frag"));
+    // Each vertex source is read before its fragment source (arguments of one call are read in no fixed
+    // order), so with both missing the vertex file is the one named.
+    DataSourceRef smVertex = loadFile("data/sm.vert");
+    gSmShader = gl::GlslProg::create(smVertex, loadFile("data/sm.frag"));
+    DataSourceRef envMapVertex = loadFile("data/env_map.vert");
+    gEnvMapShader = gl::GlslProg::create(envMapVertex, loadFile("data/env_map.frag"));
     gRainbowTex = gl::Texture2d::create(loadImage("data/rainbow.png"), gl::Texture2d::Format());
     return true;
 }
