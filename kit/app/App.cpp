@@ -75,6 +75,7 @@ public:
 
 private:
     void openWindow(App& app);
+    void runFrames(App& app);
     void windowSized(App& app);
     void pumpEvents(App& app);
     void pace();
@@ -193,29 +194,7 @@ void Launcher::run(App* app) {
     sApp = app;
     try {
         openWindow(*app);
-        app->setup();
-        mNextFrame = std::chrono::steady_clock::now();
-        while (!app->isQuitRequested()) {
-            pumpEvents(*app);
-            if (app->isQuitRequested()) {
-                break;
-            }
-            ++app->mElapsedFrames;
-            app->update();
-            if (mHooks.beforeDraw) {
-                mHooks.beforeDraw(*app);
-            }
-            app->draw();
-            if (mHooks.afterDraw) {
-                mHooks.afterDraw(*app);
-            }
-            SDL_GL_SwapWindow(mWindow);
-            if (mHooks.afterFrame) {
-                mHooks.afterFrame(*app);
-            }
-            pace();
-        }
-        app->cleanup();
+        runFrames(*app);
     } catch (...) {
         sApp = nullptr;
         delete app;
@@ -223,6 +202,39 @@ void Launcher::run(App* app) {
     }
     sApp = nullptr;
     delete app;
+}
+
+// Setup, the frame loop and cleanup. Cleanup also follows a failure in setup or a frame, so that what
+// setup had begun (the music, the effect list) ends in order before the failure is reported.
+void Launcher::runFrames(App& app) {
+    try {
+        app.setup();
+        mNextFrame = std::chrono::steady_clock::now();
+        while (!app.isQuitRequested()) {
+            pumpEvents(app);
+            if (app.isQuitRequested()) {
+                break;
+            }
+            ++app.mElapsedFrames;
+            app.update();
+            if (mHooks.beforeDraw) {
+                mHooks.beforeDraw(app);
+            }
+            app.draw();
+            if (mHooks.afterDraw) {
+                mHooks.afterDraw(app);
+            }
+            SDL_GL_SwapWindow(mWindow);
+            if (mHooks.afterFrame) {
+                mHooks.afterFrame(app);
+            }
+            pace();
+        }
+    } catch (...) {
+        app.cleanup();
+        throw;
+    }
+    app.cleanup();
 }
 
 int launch(const AppFactory& factory, const SettingsFn& prepareSettings, const char* title, const LaunchHooks& hooks) {
