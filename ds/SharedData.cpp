@@ -1,8 +1,8 @@
 #include "ds/SharedData.h"
 
 #include "kit/app/App.h"
+#include "kit/sys/MessageBox.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 using namespace kit;
@@ -10,12 +10,13 @@ using namespace kit;
 namespace {
 
 // The shared mesh is parsed before main, before any window or dialog. Without it the demo
-// cannot run, so a file that cannot be read ends the program here, saying why.
+// cannot run, so a file that cannot be read ends the program here, saying why in the error box
+// and on standard error.
 ObjLoader loadSharedMesh(const char* path) {
     try {
         return ObjLoader(loadFile(path), true, true, true);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "DemoApp: %s\n", e.what());
+        kit::sys::messageBox(e.what(), "Error", kit::sys::MB_ICONERROR);
         std::exit(1);
     }
 }

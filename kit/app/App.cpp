@@ -7,6 +7,7 @@
 #include "kit/gl/Exception.h"
 #include "kit/gl/Wrapper.h"
 #include "kit/sys/MessageBox.h"
+#include "kit/sys/Termination.h"
 
 #include <SDL.h>
 #include <chrono>
@@ -146,6 +147,10 @@ void Launcher::windowSized(App& app) {
 }
 
 void Launcher::pumpEvents(App& app) {
+    // SIGTERM or SIGINT: the frame loop ends and cleanup runs, as after Esc.
+    if (sys::terminationSignal() != 0) {
+        app.quit();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

@@ -3,6 +3,8 @@
 # expects exit code 1 with the file named on standard error.
 #   missing_data.sh <demo_headless> <data folder>
 set -u
+# Each failure's error box would wait for a person: without a display standard error is the whole report.
+unset DISPLAY WAYLAND_DISPLAY
 demo=$1
 data=$2
 failed=0
@@ -96,5 +98,9 @@ expect_failure "folder in place of 0.png" "data/0.png"
 fresh
 head -c 100 "$data/zudo.png" >"$work/run/data/zudo.png"
 expect_failure "truncated zudo.png" "data/zudo.png"
+# Both files of a program missing: the vertex source is read first, so it is the one named.
+fresh
+rm "$work/run/data/sm.vert" "$work/run/data/sm.frag"
+expect_failure "missing sm.vert and sm.frag: sm.vert first" "data/sm.vert" offscreen "data/sm.frag"
 
 exit $failed

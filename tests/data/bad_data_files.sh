@@ -8,6 +8,8 @@
 # start-up or in setup. To cover a new data file, add a row. Its name's ending picks the cases: .png
 # images, .obj meshes, .vert/.frag shaders.
 set -u
+# Each failure's error box would wait for a person: without a display standard error is the whole report.
+unset DISPLAY WAYLAND_DISPLAY
 
 files=(
     "dravel.obj"
