@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// The only pointer to the leaked block; cleared, so that nothing reaches the block at exit.
+void* volatile gLost = nullptr;
+
 int main(int argc, char** argv) {
     const char* what = argc > 1 ? argv[1] : "";
     std::fprintf(stderr, "Error: cannot read file \"data/canary.png\": it is not a PNG file\n");
     if (std::strcmp(what, "leak") == 0) {
-        static void* volatile sLost;
-        sLost = std::malloc(48);
-        sLost = nullptr;
+        gLost = std::malloc(48);
+        gLost = nullptr;
     } else if (std::strcmp(what, "overflow") == 0) {
         volatile int most = INT_MAX;
         std::printf("%d\n", most + 1);
