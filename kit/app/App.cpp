@@ -2,6 +2,7 @@
 
 #include "kit/app/ContextAttributes.h"
 #include "kit/app/DrawableSize.h"
+#include "kit/app/LostWindow.h"
 
 #include "kit/gl/Context.h"
 #include "kit/gl/Exception.h"
@@ -94,11 +95,17 @@ Launcher::~Launcher() {
         gl::releaseContext();
         SDL_GL_DeleteContext(mContext);
     }
+    // SDL would wait for the X server to report a window another program destroyed as unmapped, which it
+    // never does: that window and SDL's video are left to the end of the process.
+    const bool lost = mWindow != nullptr && isWindowLost();
     if (mWindow != nullptr) {
-        SDL_DestroyWindow(mWindow);
+        if (!lost) {
+            SDL_DestroyWindow(mWindow);
+        }
+        stopWatchingForLostWindow();
         sys::setKeptAboveWindowOpen(false);
     }
-    if (mVideoStarted) {
+    if (mVideoStarted && !lost) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
@@ -132,6 +139,7 @@ void Launcher::openWindow(App& app) {
     SDL_GL_MakeCurrent(mWindow, mContext);
     gl::setupContext();
     watchWindowSystemEvents();
+    watchForLostWindow(mWindow);
     app.mSdlWindow = mWindow;
     app.mWindow = std::make_shared<Window>(mWindow);
     windowSized(app);
@@ -147,12 +155,18 @@ void Launcher::windowSized(App& app) {
 }
 
 void Launcher::pumpEvents(App& app) {
-    // SIGTERM or SIGINT: the frame loop ends and cleanup runs, as after Esc.
-    if (sys::terminationSignal() != 0) {
+    // SIGTERM or SIGINT, or a request about the window that failed because it is gone: the frame loop
+    // ends and cleanup runs, as after Esc.
+    if (sys::terminationSignal() != 0 || isWindowLost()) {
         app.quit();
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        // Destroyed by another program: nothing can be drawn any more, so the loop ends and cleanup runs.
+        if (isWindowLost(&event)) {
+            app.quit();
+            continue;
+        }
         switch (event.type) {
         case SDL_QUIT:
             app.quit();

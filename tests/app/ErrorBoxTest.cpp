@@ -1,9 +1,11 @@
-// The demo's error boxes as a viewer meets them: the whole program (the headless entry, drawing
-// through SDL's X11 driver on Xvfb) with an audio driver that cannot open, so the music cannot
-// start. The first box appears with its words on standard error, the program waits until a key
-// closes it, then the second box, then an orderly end with exit code 0. Under a window manager
-// (openbox) with the demo's window full screen and kept above all others, each box opens above
-// that window, where the viewer sees it, and has the keyboard.
+// The demo's error boxes, termination signals and a lost window as a viewer meets them: the whole
+// program (the headless entry, drawing through SDL's X11 driver on Xvfb). With an audio driver that
+// cannot open, the music cannot start: the first box appears with its words on standard error, the
+// program waits until a key closes it, then the second box, then an orderly end with exit code 0. Under
+// a window manager (openbox) with the demo's window full screen and kept above all others, each box
+// opens above that window, where the viewer sees it, and has the keyboard; without one each box takes
+// the keyboard itself. A failure that ends the program shows its box after the window has gone.
+// SIGTERM and SIGINT, and another program destroying the window, end the program in order.
 #include "tests/support/WindowManager.h"
 #include "tests/support/XTools.h"
 
@@ -327,6 +329,20 @@ TEST_F(ErrorBoxes, TerminationSignalsEndTheProgramInOrderAtAnyStage) {
             EXPECT_EQ(demo.waitForExit(30000), stage.failed ? 1 : 128 + signal) << demo.err();
             EXPECT_EQ(xtools::findWindows("Error", demo.pid()), std::vector<std::string>{});
         }
+    }
+}
+
+// Another program destroys the demo's window while it plays, windowed or full screen: the frame loop ends,
+// cleanup runs and the program ends with exit code 0, as after Esc; a signal then finds nothing hanging.
+TEST_F(ErrorBoxes, AWindowDestroyedByAnotherProgramEndsTheProgramInOrder) {
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "windowed");
+        DemoProcess demo(mErrPath, Launch{fullScreen, "dummy"});
+        const std::string window = xtools::waitForWindow("DemoApp", 60000, demo.pid());
+        ASSERT_NE(window, "") << "no window appeared; standard error:\n" << demo.err();
+        ASSERT_TRUE(xtools::waitFor([&] { return showsAPicture(window); }, 60000)) << "nothing was drawn";
+        xtools::destroyWindow(window);
+        EXPECT_EQ(demo.waitForExit(60000), 0) << demo.err();
     }
 }
 
