@@ -13,7 +13,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -38,8 +37,9 @@ public:
 // Checks the text of an OBJ file before tinyobjloader sees it, which takes a coordinate it cannot read
 // for 0, leaves indices unchecked and triangulates a face in time that grows faster than the square of
 // its corners. The limits keep the largest file that DataSource lets through to a couple of seconds and
-// a few hundred MB; the demo's meshes are far below them. Lines end as tinyobjloader ends them (LF, CR LF or a lone CR)
-// and are numbered from 1; indices follow its rules (from 1, negative ones counting back from the line).
+// a few hundred MB; the demo's meshes are far below them. Lines end as tinyobjloader ends them (LF,
+// CR LF or a lone CR) and are numbered from 1; indices follow its rules (from 1, negative ones counting
+// back from the line).
 class ObjTextCheck {
 public:
     explicit ObjTextCheck(const std::string& path) : mPath(path) {}
