@@ -44,7 +44,11 @@ void stopWatchingForLostWindow() {
     }
     // Replies to requests still on their way (the window's own destruction) reach this handler first.
     XSync(sDisplay, False);
-    XSetErrorHandler(sPrevious);
+    // GTK puts in a handler of its own when it starts (a box shown during setup): that one stays.
+    const XErrorHandler current = XSetErrorHandler(sPrevious);
+    if (current != onXError) {
+        XSetErrorHandler(current);
+    }
     sDisplay = nullptr;
     sWatched = 0;
     sPrevious = nullptr;
