@@ -4,6 +4,7 @@
 
 #include "app/SetupDialog.h"
 #include "kit/sys/MessageBox.h"
+#include "kit/sys/Termination.h"
 
 #include <cstdlib>
 
@@ -15,6 +16,10 @@ void prepareSettings(kit::app::Settings* settings) {
         std::exit(1);
     }
     runSetupDialog(dialog);
+    // A termination signal ends the program here as Quit does, with the code that tells why.
+    if (kit::sys::terminationSignal() != 0) {
+        std::exit(kit::sys::terminationExitCode());
+    }
     if (!gStarted) {
         std::exit(0);
     }

@@ -1,16 +1,21 @@
 #include "app/RunDemo.h"
 
 #include "app/DemoApp.h"
+#include "kit/sys/MessageBox.h"
+#include "kit/sys/Termination.h"
 
-#include <cstdio>
 #include <exception>
 
 int runDemo(const kit::app::SettingsFn& prepareSettings, const kit::app::LaunchHooks& hooks) {
+    // Before the dialog, SDL and GTK start: SIGTERM and SIGINT then end every stage in order.
+    kit::sys::watchTerminationSignals();
     try {
-        return kit::app::launch([] { return new DemoApp(); }, prepareSettings, "DemoApp", hooks);
+        kit::app::launch([] { return new DemoApp(); }, prepareSettings, "DemoApp", hooks);
     } catch (const std::exception& e) {
-        // A missing data file, a shader that does not build, a window that cannot open.
-        std::fprintf(stderr, "DemoApp: %s\n", e.what());
+        // A missing data file, a shader that does not build, a window that cannot open. The window has
+        // gone by now; the box says it where a viewer who started the demo from the desktop sees it.
+        kit::sys::messageBox(e.what(), "Error", kit::sys::MB_ICONERROR);
         return 1;
     }
+    return kit::sys::terminationSignal() != 0 ? kit::sys::terminationExitCode() : 0;
 }

@@ -1,10 +1,13 @@
 // The setup dialog: building it from the linked template, laying it out in dialog units, the
-// handlers of its controls and the event loop that runs until it is destroyed. Music ON, Loop, the
+// handlers of its controls and the event loop that runs until it is destroyed or a termination signal
+// arrives. Music ON, Loop, the
 // Mode list and the aspect radios only work as controls; nothing reads them.
 #include "app/SetupDialog.h"
 
 #include "kit/sys/Gtk.h"
+#include "kit/sys/Termination.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 // Generated C without its own linkage guard.
@@ -202,6 +205,11 @@ gboolean onDialogDelete(GtkWidget*, GdkEvent*, gpointer) {
     return TRUE;
 }
 
+// Only wakes the dialog's loop, which then sees the signal; the watch stays until the loop has ended.
+gboolean onTerminationSignal(gint, GIOCondition, gpointer) {
+    return G_SOURCE_CONTINUE;
+}
+
 void onDialogDestroy(GtkWidget*, gpointer) {
     sControls = Controls();
     sClosed = true;
@@ -369,9 +377,17 @@ void runSetupDialog(GtkWidget* dialog) {
     gtk_widget_grab_focus(sControls.start);
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
-    while (!sClosed) {
+    // A termination signal closes the dialog as Quit would; the watch wakes the loop when one arrives.
+    const guint watch = kit::sys::terminationFd() != -1
+                            ? g_unix_fd_add(kit::sys::terminationFd(), G_IO_IN, onTerminationSignal, nullptr)
+                            : 0;
+    while (!sClosed && kit::sys::terminationSignal() == 0) {
         gtk_main_iteration();
     }
+    if (watch != 0) {
+        g_source_remove(watch);
+    }
+    destroyDialog();
     // The application shell opens its own window next: let the display see this one go first.
     kit::sys::settleGtk();
 }

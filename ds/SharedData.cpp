@@ -1,8 +1,8 @@
 #include "ds/SharedData.h"
 
 #include "kit/app/App.h"
+#include "kit/sys/MessageBox.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 using namespace kit;
@@ -10,12 +10,13 @@ using namespace kit;
 namespace {
 
 // The shared mesh is parsed before main, before any window or dialog. Without it the demo
-// cannot run, so a file that cannot be read ends the program here, saying why.
+// cannot run, so a file that cannot be read ends the program here, saying why in the error box
+// and on standard error.
 ObjLoader loadSharedMesh(const char* path) {
     try {
         return ObjLoader(loadFile(path), true, true, true);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "DemoApp: %s\n", e.what());
+        kit::sys::messageBox(e.what(), "Error", kit::sys::MB_ICONERROR);
         std::exit(1);
     }
 }
@@ -127,8 +128,12 @@ bool initSharedData() {
     const Rectf window(0.0f, 0.0f, static_cast<float>(app::getWindowWidth()),
                        static_cast<float>(app::getWindowHeight()));
     gBlurQuad = gl::Batch::create(geom::Rect(window), gBlurShader, gl::Batch::AttributeMapping());
-    gSmShader = gl::GlslProg::create(loadFile("data/sm.vert"), loadFile("data/sm.frag"));
-    gEnvMapShader = gl::GlslProg::create(loadFile("data/env_map.vert"), loadFile("data/env_map.frag"));
+    // Each vertex source is read before its fragment source (arguments of one call are read in no fixed
+    // order), so with both missing the vertex file is the one named.
+    DataSourceRef smVertex = loadFile("data/sm.vert");
+    gSmShader = gl::GlslProg::create(smVertex, loadFile("data/sm.frag"));
+    DataSourceRef envMapVertex = loadFile("data/env_map.vert");
+    gEnvMapShader = gl::GlslProg::create(envMapVertex, loadFile("data/env_map.frag"));
     gRainbowTex = gl::Texture2d::create(loadImage("data/rainbow.png"), gl::Texture2d::Format());
     return true;
 }

@@ -2,11 +2,13 @@
 
 #include "kit/app/ContextAttributes.h"
 #include "kit/app/DrawableSize.h"
+#include "kit/app/LostWindow.h"
 
 #include "kit/gl/Context.h"
 #include "kit/gl/Exception.h"
 #include "kit/gl/Wrapper.h"
 #include "kit/sys/MessageBox.h"
+#include "kit/sys/Termination.h"
 
 #include <SDL.h>
 #include <chrono>
@@ -75,6 +77,7 @@ public:
 
 private:
     void openWindow(App& app);
+    void runFrames(App& app);
     void windowSized(App& app);
     void pumpEvents(App& app);
     void pace();
@@ -92,11 +95,17 @@ Launcher::~Launcher() {
         gl::releaseContext();
         SDL_GL_DeleteContext(mContext);
     }
+    // SDL would wait for the X server to report a window another program destroyed as unmapped, which it
+    // never does: that window and SDL's video are left to the end of the process.
+    const bool lost = mWindow != nullptr && isWindowLost();
     if (mWindow != nullptr) {
-        SDL_DestroyWindow(mWindow);
+        if (!lost) {
+            SDL_DestroyWindow(mWindow);
+        }
+        stopWatchingForLostWindow();
         sys::setKeptAboveWindowOpen(false);
     }
-    if (mVideoStarted) {
+    if (mVideoStarted && !lost) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
@@ -130,6 +139,7 @@ void Launcher::openWindow(App& app) {
     SDL_GL_MakeCurrent(mWindow, mContext);
     gl::setupContext();
     watchWindowSystemEvents();
+    watchForLostWindow(mWindow);
     app.mSdlWindow = mWindow;
     app.mWindow = std::make_shared<Window>(mWindow);
     windowSized(app);
@@ -145,8 +155,18 @@ void Launcher::windowSized(App& app) {
 }
 
 void Launcher::pumpEvents(App& app) {
+    // SIGTERM or SIGINT, or a request about the window that failed because it is gone: the frame loop
+    // ends and cleanup runs, as after Esc.
+    if (sys::terminationSignal() != 0 || isWindowLost()) {
+        app.quit();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        // Destroyed by another program: nothing can be drawn any more, so the loop ends and cleanup runs.
+        if (isWindowLost(&event)) {
+            app.quit();
+            continue;
+        }
         switch (event.type) {
         case SDL_QUIT:
             app.quit();
@@ -193,29 +213,7 @@ void Launcher::run(App* app) {
     sApp = app;
     try {
         openWindow(*app);
-        app->setup();
-        mNextFrame = std::chrono::steady_clock::now();
-        while (!app->isQuitRequested()) {
-            pumpEvents(*app);
-            if (app->isQuitRequested()) {
-                break;
-            }
-            ++app->mElapsedFrames;
-            app->update();
-            if (mHooks.beforeDraw) {
-                mHooks.beforeDraw(*app);
-            }
-            app->draw();
-            if (mHooks.afterDraw) {
-                mHooks.afterDraw(*app);
-            }
-            SDL_GL_SwapWindow(mWindow);
-            if (mHooks.afterFrame) {
-                mHooks.afterFrame(*app);
-            }
-            pace();
-        }
-        app->cleanup();
+        runFrames(*app);
     } catch (...) {
         sApp = nullptr;
         delete app;
@@ -223,6 +221,39 @@ void Launcher::run(App* app) {
     }
     sApp = nullptr;
     delete app;
+}
+
+// Setup, the frame loop and cleanup. Cleanup also follows a failure in setup or a frame, so that what
+// setup had begun (the music, the effect list) ends in order before the failure is reported.
+void Launcher::runFrames(App& app) {
+    try {
+        app.setup();
+        mNextFrame = std::chrono::steady_clock::now();
+        while (!app.isQuitRequested()) {
+            pumpEvents(app);
+            if (app.isQuitRequested()) {
+                break;
+            }
+            ++app.mElapsedFrames;
+            app.update();
+            if (mHooks.beforeDraw) {
+                mHooks.beforeDraw(app);
+            }
+            app.draw();
+            if (mHooks.afterDraw) {
+                mHooks.afterDraw(app);
+            }
+            SDL_GL_SwapWindow(mWindow);
+            if (mHooks.afterFrame) {
+                mHooks.afterFrame(app);
+            }
+            pace();
+        }
+    } catch (...) {
+        app.cleanup();
+        throw;
+    }
+    app.cleanup();
 }
 
 int launch(const AppFactory& factory, const SettingsFn& prepareSettings, const char* title, const LaunchHooks& hooks) {

@@ -29,7 +29,8 @@ public:
     virtual void draw() {}
     // For each key pressed in the window, between frames.
     virtual void keyDown(KeyEvent) {}
-    // Once, when the loop has ended (also when quit was asked during setup).
+    // Once, when the loop has ended (also when quit was asked during setup, and when setup or a frame threw:
+    // then before the exception goes on).
     virtual void cleanup() {}
 
     // No further frame runs; cleanup follows.

@@ -3,6 +3,7 @@
 #include "kit/gl/Context.h"
 
 #include "kit/gl/Debug.h"
+#include "kit/gl/ImageIo.h"
 #include "kit/gl/Shader.h"
 #include "kit/gl/Texture.h"
 
@@ -31,6 +32,10 @@ void setupContext() {
     releaseContext();
     detail::setupDebugOutput();
     gContext = std::make_unique<Context>(++gGeneration);
+    // Images are refused from their header when this driver could not make a texture of them.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    setLargestImageSide(largest > 0 ? static_cast<uint32_t>(largest) : kDefaultLargestImageSide);
 }
 
 void releaseContext() {
@@ -38,6 +43,7 @@ void releaseContext() {
         // Deleted while the context is still the live one, so the programs' destructors delete too.
         gContext->releaseGlObjects();
         gContext.reset();
+        setLargestImageSide(kDefaultLargestImageSide);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace kit {
 
@@ -61,7 +62,11 @@ DataSourceRef DataSource::create(const std::string& path) {
     if (::fstat(file.get(), &st) != 0)
         refuse(path, std::strerror(errno));
     checkKind(path, st);
-    return DataSourceRef(new DataSource(path, detail::readAll(file.get(), path, kMaxFileSize)));
+    try {
+        return DataSourceRef(new DataSource(path, detail::readAll(file.get(), path, kMaxFileSize)));
+    } catch (const std::bad_alloc&) {
+        refuse(path, "out of memory");
+    }
 }
 
 DataSourceRef loadFile(const std::string& path) {

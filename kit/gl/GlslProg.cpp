@@ -132,7 +132,12 @@ GlslProg::GlslProg(const Format& format)
         std::string log = programLog(mHandle);
         glDeleteProgram(mHandle);
         mHandle = 0;
-        throw Exception("GLSL program \"" + mLabel + "\" failed to link:\n" + log);
+        // The log names the stage at fault, the list says which file that stage came from.
+        std::string stages = format.mVertexName;
+        if (!format.mGeometry.empty())
+            stages += ", geometry shader";
+        stages += ", " + format.mFragmentName;
+        throw Exception("GLSL program \"" + mLabel + "\" failed to link (" + stages + "):\n" + log);
     }
     detail::objectLabel(GL_PROGRAM, mHandle, mLabel.c_str());
     for (int i = 0; i < static_cast<int>(StdUniform::Count); ++i) {

@@ -13,10 +13,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <map>
+#include <limits>
+#include <new>
 #include <sstream>
 #include <string_view>
-#include <tuple>
+#include <unordered_map>
 
 namespace kit {
 
@@ -34,11 +35,17 @@ public:
 };
 
 // Checks the text of an OBJ file before tinyobjloader sees it, which takes a coordinate it cannot read
-// for 0 and leaves indices unchecked. Lines end as tinyobjloader ends them (LF, CR LF or a lone CR) and
-// are numbered from 1; indices follow its rules (from 1, negative ones counting back from the line).
+// for 0, leaves indices unchecked and triangulates a face in time that grows faster than the square of
+// its corners. The limits keep the largest file that DataSource lets through to a couple of seconds and
+// a few hundred MB; the demo's meshes are far below them. Lines end as tinyobjloader ends them (LF,
+// CR LF or a lone CR) and are numbered from 1; indices follow its rules (from 1, negative ones counting
+// back from the line).
 class ObjTextCheck {
 public:
     explicit ObjTextCheck(const std::string& path) : mPath(path) {}
+
+    static constexpr size_t kMaxCorners = ObjLoader::kMaxFaceCorners;
+    static constexpr size_t kMaxElements = ObjLoader::kMaxElements;
 
     void run(std::string_view text) {
         // Totals first, since a face may refer to vertices listed after it.
@@ -62,6 +69,9 @@ private:
             std::string_view line = text.substr(start, end - start);
             start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
             ++mLine;
+            // Printed in a message, a NUL would cut it off in the middle of the word it is in.
+            if (line.find('\0') != std::string_view::npos)
+                fail("it holds a NUL byte, which is not text");
             line = line.substr(0, line.find('#'));
             words.clear();
             for (size_t i = line.find_first_not_of(" \t"); i != std::string_view::npos;) {
@@ -91,14 +101,25 @@ private:
         static const size_t kLeast[kKinds] = {3, 1, 3};
         static const char* const kTooFew[kKinds] = {
             "a vertex needs 3 coordinates", "a texture coordinate needs a value", "a normal needs 3 coordinates"};
+        static const char* const kElements[kKinds] = {"vertices", "texture coordinates", "normals"};
+        // A face of n corners becomes n - 2 triangles; corners beyond the limit are refused on the next pass.
+        if (words[0] == "f" && words.size() > 3 && words.size() - 1 <= kMaxCorners &&
+            (mTriangles += words.size() - 3) > kMaxElements)
+            fail("the faces up to here make more than " + std::to_string(kMaxElements) +
+                 " triangles, the most a mesh may have");
+        // Lines and points are not drawn, but tinyobjloader keeps every corner of them.
+        if ((words[0] == "l" || words[0] == "p") && (mLineCorners += words.size() - 1) > kMaxElements)
+            fail("the lines and points up to here have more than " + std::to_string(kMaxElements) +
+                 " corners, the most a mesh may have");
         const Kind kind = kindOf(words[0]);
         if (kind == kKinds)
             return;
+        if (++mCounts[kind] > kMaxElements)
+            fail("more than " + std::to_string(kMaxElements) + " " + kElements[kind] + ", the most a mesh may have");
         if (words.size() - 1 < kLeast[kind])
             fail(kTooFew[kind]);
         for (size_t i = 1; i < words.size(); ++i)
             checkNumber(words[i]);
-        ++mCounts[kind];
     }
 
     void checkNumber(std::string_view word) const {
@@ -113,7 +134,9 @@ private:
         // Out of range with a negative exponent is a value too small to hold, which reads as 0.
         const bool underflow = outOfRange && digits.find_first_of("eE") != std::string_view::npos &&
                                digits[digits.find_first_of("eE") + 1] == '-';
-        if ((outOfRange && !underflow) || !std::isfinite(value))
+        // The mesh keeps floats: a double beyond their range would be stored as infinity.
+        if ((outOfRange && !underflow) || !std::isfinite(value) ||
+            std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
             fail("coordinate \"" + std::string(word) + "\" is not a finite number");
     }
 
@@ -125,6 +148,9 @@ private:
             return;
         if (words.size() < 4)
             fail("a face needs at least 3 corners, this one has " + std::to_string(words.size() - 1));
+        if (words.size() - 1 > kMaxCorners)
+            fail("a face has " + std::to_string(words.size() - 1) + " corners, more than the " +
+                 std::to_string(kMaxCorners) + " a face may have");
         for (size_t i = 1; i < words.size(); ++i) {
             checkCorner(words[i]);
             if (form(words[i]) != form(words[1]))
@@ -167,7 +193,8 @@ private:
             if (ec != std::errc() || end != digits.data() + digits.size() || index == 0)
                 fail("face corner \"" + std::string(corner) + "\" is not made of indices from 1 or -1 on");
             const bool before = index < 0;
-            const size_t magnitude = static_cast<size_t>(before ? -index : index);
+            // Negated in unsigned arithmetic: the most negative long has no positive counterpart.
+            const size_t magnitude = before ? size_t(0) - static_cast<size_t>(index) : static_cast<size_t>(index);
             if (magnitude > (before ? mCounts[k] : mTotals[k]))
                 fail("a face refers to " + std::string(kNames[k]) + " " + std::to_string(index) +
                      (before ? ", but only " + std::to_string(mCounts[k]) + " come before it"
@@ -177,19 +204,29 @@ private:
 
     const std::string& mPath;
     size_t mLine = 0;
+    size_t mTriangles = 0;
+    size_t mLineCorners = 0;
     std::array<size_t, kKinds> mCounts{}, mTotals{};
 };
 
 } // namespace
 
 ObjLoader::ObjLoader(const DataSourceRef& dataSource, bool includeNormals, bool includeTexCoords, bool optimize) {
-    const std::string& path = dataSource->getFilePath();
+    try {
+        load(*dataSource, includeNormals, includeTexCoords, optimize);
+    } catch (const std::bad_alloc&) {
+        throw Exception("cannot parse OBJ file \"" + dataSource->getFilePath() + "\": out of memory");
+    }
+}
+
+void ObjLoader::load(const DataSource& dataSource, bool includeNormals, bool includeTexCoords, bool optimize) {
+    const std::string& path = dataSource.getFilePath();
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
-    ObjTextCheck(path).run(dataSource->getBuffer());
-    std::istringstream in(dataSource->getBuffer());
+    ObjTextCheck(path).run(dataSource.getBuffer());
+    std::istringstream in(dataSource.getBuffer());
     NoMaterials noMaterials;
     if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &noMaterials, true))
         throw Exception("cannot parse OBJ file \"" + path + "\": " + (err.empty() ? warn : err));
@@ -239,12 +276,20 @@ ObjLoader::ObjLoader(const DataSourceRef& dataSource, bool includeNormals, bool 
             n = glm::dot(n, n) > 0.0f ? glm::normalize(n) : glm::vec3(0.0f, 1.0f, 0.0f);
     }
 
-    std::map<std::tuple<int, int, int>, uint32_t> known;
+    // Each index is below kMaxElements (2^20 at most), so a corner's three fit one 64-bit key.
+    static_assert(kMaxElements < (1u << 20), "a corner's key holds 21 bits per index");
+    auto keyOf = [](int v, int n, int t) {
+        return (static_cast<uint64_t>(v + 1) << 42) | (static_cast<uint64_t>(n + 1) << 21) |
+               static_cast<uint64_t>(t + 1);
+    };
+    std::unordered_map<uint64_t, uint32_t> known;
+    if (optimize)
+        known.reserve(numCorners);
     for (const auto& shape : shapes) {
         for (const auto& idx : shape.mesh.indices) {
             const int n = fileHasNormals ? idx.normal_index : -1;
             const int t = fileHasTexCoords ? idx.texcoord_index : -1;
-            const auto key = std::make_tuple(idx.vertex_index, n, t);
+            const uint64_t key = keyOf(idx.vertex_index, n, t);
             if (optimize) {
                 auto it = known.find(key);
                 if (it != known.end()) {

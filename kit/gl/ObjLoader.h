@@ -4,8 +4,10 @@
 // normal and texture coordinate) share one vertex and the mesh is indexed, without it every corner is its
 // own vertex. Normals are smooth normals computed from the faces when the file has none. Materials and
 // vertex colours are ignored. A file that cannot be read, is not OBJ or holds no faces throws
-// kit::Exception naming the file; a value that is not a finite number, a face with fewer than three corners
-// or corners of mixed forms, or an index to an element the file does not have, names the file and the line.
+// kit::Exception naming the file; a value that is not a finite number (as a float), a face with fewer than
+// three or more than kMaxFaceCorners corners or corners of mixed forms, an index to an element the file does
+// not have, more than kMaxElements vertices, texture coordinates, normals or triangles, or a NUL byte names the
+// file and the line. Running out of memory names the file.
 #pragma once
 
 #include "kit/gl/DataSource.h"
@@ -19,6 +21,12 @@ namespace kit {
 
 class ObjLoader : public geom::Source {
 public:
+    // Bounds that keep the largest file kit reads to seconds and a few hundred MB (triangulating one face
+    // takes time that grows faster than the square of its corners); the demo's meshes have 3 corners a
+    // face and a few thousand vertices.
+    static constexpr size_t kMaxFaceCorners = 64;
+    static constexpr size_t kMaxElements = 500000;
+
     ObjLoader(const DataSourceRef& dataSource, bool includeNormals = true, bool includeTexCoords = true,
               bool optimize = true);
 
@@ -34,6 +42,8 @@ public:
     const std::vector<uint32_t>& getIndices() const { return mIndices; }
 
 private:
+    void load(const DataSource& dataSource, bool includeNormals, bool includeTexCoords, bool optimize);
+
     std::vector<float> mPositions, mNormals, mTexCoords;
     std::vector<uint32_t> mIndices;
 };

@@ -63,9 +63,13 @@ void checkSize(int width, int height, const std::string& label) {
 
 // Larger than the driver takes, the texture would be unusable and the program would run on.
 void checkLargest(int width, int height, const std::string& label) {
-    const std::string why = detail::sizeBeyondLargestTexture(width, height);
-    if (!why.empty())
-        throw Exception("texture \"" + label + "\": " + why);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (width <= largest && height <= largest)
+        return;
+    throw Exception("texture \"" + label + "\": " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels is larger than the largest texture this driver makes (" + std::to_string(largest) + " x " +
+                    std::to_string(largest) + ")");
 }
 
 } // namespace
@@ -124,15 +128,20 @@ Texture2dRef Texture2d::create(const ImageSourceRef& image, const Format& format
     Format named = format;
     if (named.getLabel().empty())
         named.label(image->getName());
+    const int width = image->getWidth(), height = image->getHeight();
+    const uint8_t* pixels = image->getPixels().data();
     if (format.isTopDown())
-        return create(image->getPixels().data(), GL_RGBA, image->getWidth(), image->getHeight(), named);
-    // Bottom row first, so that t = 0 is the image's bottom edge.
-    const size_t row = static_cast<size_t>(image->getWidth()) * 4;
-    const std::vector<uint8_t>& src = image->getPixels();
-    std::vector<uint8_t> flipped(src.size());
-    for (int y = 0; y < image->getHeight(); ++y)
-        std::memcpy(&flipped[y * row], &src[(image->getHeight() - 1 - y) * row], row);
-    return create(flipped.data(), GL_RGBA, image->getWidth(), image->getHeight(), named);
+        return create(pixels, GL_RGBA, width, height, named);
+    // Bottom row first, so that t = 0 is the image's bottom edge: the image's rows are uploaded in reverse
+    // order, straight from its own buffer, so no flipped copy of the image is ever made.
+    Texture2dRef tex = create(nullptr, GL_RGBA, width, height, named);
+    const size_t row = static_cast<size_t>(width) * 4;
+    ScopedUnit0Bind bind(GL_TEXTURE_2D, tex->mId);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int y = 0; y < height; ++y)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels + static_cast<size_t>(y) * row);
+    return tex;
 }
 
 void Texture2d::update(const void* data, GLenum dataFormat, GLenum dataType, int mipLevel, int width, int height,
@@ -287,20 +296,5 @@ void draw(const Texture2dRef& texture, const Rectf& r) {
     ScopedUnit0Bind bind(GL_TEXTURE_2D, texture->getId());
     ctx->drawVertices(GL_TRIANGLE_STRIP, v, 4, *ctx->getStockProgram(ShaderDef::kColor | ShaderDef::kTexture));
 }
-
-namespace detail {
-
-std::string sizeBeyondLargestTexture(uint32_t width, uint32_t height) {
-    GLint largest = 16384;
-    if (context() != nullptr)
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (width <= static_cast<uint32_t>(largest) && height <= static_cast<uint32_t>(largest))
-        return "";
-    return std::to_string(width) + " x " + std::to_string(height) +
-           " pixels is larger than the largest texture this driver makes (" + std::to_string(largest) + " x " +
-           std::to_string(largest) + ")";
-}
-
-} // namespace detail
 
 } // namespace kit::gl

@@ -160,11 +160,4 @@ void draw(const Texture2dRef& texture, const glm::vec2& offset = glm::vec2(0.0f)
 // Draws the whole texture stretched into `rect`, tinted by the current colour.
 void draw(const Texture2dRef& texture, const Rectf& rect);
 
-namespace detail {
-// Why a 2-D texture of width x height cannot be made ("... is larger than the largest texture ..."), or
-// empty when it fits. The limit is the driver's while kit has a context, otherwise 16384, what today's
-// drivers take (images may be decoded before any window exists).
-std::string sizeBeyondLargestTexture(uint32_t width, uint32_t height);
-} // namespace detail
-
 } // namespace kit::gl

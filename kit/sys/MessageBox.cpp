@@ -3,7 +3,9 @@
 #include "kit/sys/MessageBox.h"
 
 #include "kit/sys/Gtk.h"
+#include "kit/sys/Termination.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -34,10 +36,38 @@ GtkWidget* createBox(const char* text, const char* caption, unsigned flags) {
     return box;
 }
 
-// Shows the box with the keyboard and waits until OK, Enter, Esc or the window manager closes it.
+// Once the box is on the screen it takes the keyboard itself: without a window manager nobody else gives
+// it, and the keyboard would stay on the demo's window (full screen, often), where Enter and Esc do nothing.
+gboolean onBoxMapped(GtkWidget* box, GdkEvent*, gpointer) {
+    gdk_window_focus(gtk_widget_get_window(box), GDK_CURRENT_TIME);
+    return FALSE;
+}
+
+// A termination signal closes the box as OK would.
+struct SignalWatch {
+    GtkWidget* box;
+    bool fired;
+};
+
+gboolean onTerminationSignal(gint, GIOCondition, gpointer data) {
+    auto* watch = static_cast<SignalWatch*>(data);
+    watch->fired = true;
+    gtk_dialog_response(GTK_DIALOG(watch->box), GTK_RESPONSE_OK);
+    return G_SOURCE_REMOVE;
+}
+
+// Shows the box with the keyboard and waits until OK, Enter, Esc, the window manager or a termination
+// signal closes it.
 void runBox(GtkWidget* box) {
+    g_signal_connect(box, "map-event", G_CALLBACK(onBoxMapped), nullptr);
+    SignalWatch watch{box, false};
+    const guint source =
+        terminationFd() != -1 ? g_unix_fd_add(terminationFd(), G_IO_IN, onTerminationSignal, &watch) : 0;
     gtk_window_present(GTK_WINDOW(box));
     gtk_dialog_run(GTK_DIALOG(box));
+    if (source != 0 && !watch.fired) {
+        g_source_remove(source);
+    }
     gtk_widget_destroy(box);
     settleGtk();
 }
@@ -51,8 +81,9 @@ void messageBox(const char* text, const char* caption, unsigned flags) {
         handler()(text, caption, flags);
         return;
     }
-    // With no display standard error is the whole report, and nothing waits for a person.
-    if (startGtk()) {
+    // With no display standard error is the whole report, and nothing waits for a person; nor once the
+    // program has been asked to end.
+    if (terminationSignal() == 0 && startGtk()) {
         runBox(createBox(text, caption, flags));
     }
 }

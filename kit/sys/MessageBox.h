@@ -10,10 +10,11 @@ namespace kit::sys {
 
 enum MessageBoxFlags : unsigned { MB_ICONERROR = 0x10, MB_TOPMOST = 0x40000 };
 
-// Writes "caption: text" to standard error, then shows the box and blocks until the viewer closes
-// it (OK, Enter, Esc or the window manager's close); MB_TOPMOST, or an open window of the program
-// that is kept above others, keeps it above other windows. Returns at once when no display can
-// show it. Call on the main thread.
+// Writes "caption: text" to standard error, then shows the box with the keyboard and blocks until the
+// viewer closes it (OK, Enter, Esc or the window manager's close) or a termination signal arrives;
+// MB_TOPMOST, or an open window of the program that is kept above others, keeps it above other windows.
+// Returns at once when no display can show it or the program has been asked to end. Call on the main
+// thread.
 void messageBox(const char* text, const char* caption, unsigned flags = MB_ICONERROR);
 
 // The application shell says when it opens (true) and closes (false) a window that is kept above

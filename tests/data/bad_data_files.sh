@@ -9,6 +9,8 @@
 # images, .obj meshes, .vert/.frag shaders. Below it, the cases that break more than one file and the
 # shader sources built into the program.
 set -u
+# Each failure's error box would wait for a person: without a display standard error is the whole report.
+unset DISPLAY WAYLAND_DISPLAY
 
 files=(
     "dravel.obj"
@@ -29,7 +31,8 @@ files=(
 
 # Cases of a file of the table that break another file too: "file|case|pattern". missing_with_<other>: both
 # are missing, and the message names the file, which setup reads first, and not the other.
-pairs=("ps.png|missing_with_tpl.obj|No such file or directory")
+pairs=("ps.png|missing_with_tpl.obj|No such file or directory"
+    "sm.vert|missing_with_sm.frag|No such file or directory")
 
 # Shader sources built into the program: "name|program". Mesa swaps in a source of ours for any whose hash
 # names a file in MESA_SHADER_READ_PATH, and a run with MESA_SHADER_DUMP_PATH tells which file that is (the
@@ -49,12 +52,20 @@ only=${3:-}
 common=("missing|No such file or directory" "directory|it is a directory" "fifo|it is not a regular file")
 image=("empty|it is not a PNG file" "truncated|the file is truncated" "random|it is not a PNG file"
     "pgm16|it is not a PNG file" "radiance|it is not a PNG file"
-    "huge_header|100000 x 100000 pixels is larger than the largest texture")
+    "huge_header|100000 x 100000 pixels is larger than the largest texture"
+    "budget_header|16384 x 16384 pixels is more than the 16777216 an image may have"
+    "short_data|the header promises 4096 x 4096 pixels, far more than the file's 33 bytes can hold")
 mesh=("empty|it has no faces" "truncated|line [0-9]+: a face needs at least 3 corners"
     "random|it has no faces|line [0-9]+: " "bad_index|line [0-9]+: a face refers to vertex 99999999 of"
-    "nan|line [0-9]+: coordinate \"nan\" is not a finite number")
+    "nan|line [0-9]+: coordinate \"nan\" is not a finite number"
+    "float_overflow|line [0-9]+: coordinate \"1e39\" is not a finite number"
+    "most_negative_index|line [0-9]+: a face refers to vertex -9223372036854775808, but only"
+    "nul|line 1: it holds a NUL byte"
+    "many_corners|line [0-9]+: a face has 200000 corners, more than the 64 a face may have"
+    "many_triangles|line [0-9]+: the faces up to here make more than 500000 triangles")
 shader=("empty|shader \"data/FILE\" has no source" "truncated|shader \"data/FILE\" failed to compile"
-    "random|shader \"data/FILE\" failed to compile")
+    "random|shader \"data/FILE\" failed to compile"
+    "no_main|failed to link \(.*shader \"data/FILE\"")
 
 # A hang is a failure too; the limit only catches one, far above what any case takes on a busy 2-core
 # machine in the sanitizer build.
@@ -100,6 +111,25 @@ break_file() {
         ;;
     bad_index) { cat "$source"; printf 'f 1 2 99999999\n'; } >"$target" ;;
     nan) sed '0,/^v /s/^v [^ ]*/v nan/' "$source" >"$target" ;;
+    budget_header)
+        # A header for 16384 x 16384 RGBA (1 GiB decoded), with its CRC: a side any driver takes.
+        printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x40\x00\x00\x00\x40\x00\x08\x06\x00\x00\x00\xa9\xc8\x10\x84' \
+            >"$target"
+        ;;
+    short_data)
+        # A header for 4096 x 4096 RGBA, within every limit, and nothing after it.
+        printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x10\x00\x00\x00\x10\x00\x08\x06\x00\x00\x00\xf2\xa3\x24\x17' \
+            >"$target"
+        ;;
+    float_overflow) sed '0,/^v /s/^v [^ ]*/v 1e39/' "$source" >"$target" ;;
+    most_negative_index) { cat "$source"; printf 'f 1 2 -9223372036854775808\n'; } >"$target" ;;
+    nul) { printf 'v 1 \0 2 3\n'; cat "$source"; } >"$target" ;;
+    many_corners)
+        # One face of 200000 corners: triangulating it would take minutes.
+        { cat "$source"; printf 'f'; yes ' 1' | head -n 200000 | tr -d '\n'; echo; } >"$target"
+        ;;
+    many_triangles) { cat "$source"; yes 'f 1 2 3' | head -n 500001; } >"$target" ;;
+    no_main) sed 's/\bmain\b/mian/g' "$source" >"$target" ;;
     esac
 }
 

@@ -4,6 +4,7 @@
 // When prepareSettings returns, the settings it made are printed on one line starting "started".
 #include "app/PrepareSettings.h"
 #include "kit/sys/DisplayModes.h"
+#include "kit/sys/Termination.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         kit::sys::setDisplayModeSource(source);
     }
 
+    // As the program's entry does before the dialog.
+    kit::sys::watchTerminationSignals();
     kit::app::Settings settings;
     prepareSettings(&settings);
     std::printf("started window=%dx%d fps=%g fullscreen=%d ontop=%d touch=%d\n", settings.getWindowSize().x,

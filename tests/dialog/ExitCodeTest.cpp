@@ -2,11 +2,22 @@
 // with a mode end the process inside prepareSettings: exit code, settings and messages.
 #include "tests/dialog/DialogTestSupport.h"
 
+#include "tests/support/XTools.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
 using dialogtest::pressKeys;
+
+// Sends the signal to the process that owns the window (its _NET_WM_PID, as GTK sets it).
+void signalOwner(const std::string& window, int signal) {
+    std::string pid;
+    ASSERT_TRUE(xtools::xdotool({"getwindowpid", window}, &pid));
+    ASSERT_EQ(kill(std::stoi(pid), signal), 0);
+}
 
 TEST(SetupDialogExit, EndsWithTheRightCodeForEveryWayOut) {
     const std::vector<std::string> oneMode = {"--modes", "1920x1080x32@60", "--desktop", "1920x1080"};
@@ -44,6 +55,10 @@ TEST(SetupDialogExit, EndsWithTheRightCodeForEveryWayOut) {
          },
          true, 0, "", ""},
         {"no display", oneMode, nullptr, false, 1, "", "prepareSettings(): Can't create dialog box!"},
+        // A termination signal closes the dialog as Quit does; the code says which signal.
+        {"SIGTERM ends it", oneMode, [](const std::string& window) { signalOwner(window, SIGTERM); }, true, 143, "",
+         ""},
+        {"SIGINT ends it", oneMode, [](const std::string& window) { signalOwner(window, SIGINT); }, true, 130, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,6 +26,14 @@ const char* kSquareWithEverything = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                     "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
 const char* kQuadPositionsOnly = "# a quad facing +Z\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
 
+std::string repeat(const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 } // namespace
 
 TEST(ObjLoaderTest, ReadsCountsNormalsAndTextureCoordinates) {
@@ -89,6 +97,20 @@ TEST(ObjLoaderTest, BrokenFilesThrowNamingTheFileAndTheLine) {
          "corners \"1//1\" and \"3\" are not of the same form"},
         // Lines end at LF, CR LF or a lone CR, as the parser ends them.
         {"line_ends.obj", "v 0 0 0\r\nv 1 0 0\rv 1 inf 0\nf 1 2 3\n", "line 3: coordinate \"inf\""},
+        // Finite as a double, infinite as the float the mesh keeps.
+        {"float_overflow.obj", kTriangle + "v 1e39 0 0\nf 1 2 4\n", "line 4: coordinate \"1e39\" is not a finite"},
+        {"most_negative_index.obj", kTriangle + "f 1 2 -9223372036854775808\n",
+         "line 4: a face refers to vertex -9223372036854775808, but only 3 come before"},
+        {"nul.obj", kTriangle + std::string("v 1 \0 2 3\nf 1 2 3\n", 18), "line 4: it holds a NUL byte"},
+        // Bounds on what one file may ask of the loader, each just past its limit.
+        {"many_corners.obj", kTriangle + "f" + repeat(" 1", kit::ObjLoader::kMaxFaceCorners + 1) + "\n",
+         "line 4: a face has 65 corners, more than the 64 a face may have"},
+        {"many_triangles.obj", kTriangle + repeat("f 1 2 3\n", kit::ObjLoader::kMaxElements + 1),
+         "line 500004: the faces up to here make more than 500000 triangles"},
+        {"many_vertices.obj", repeat("v 0 0 0\n", kit::ObjLoader::kMaxElements + 1),
+         "line 500001: more than 500000 vertices"},
+        {"many_line_corners.obj", kTriangle + "f 1 2 3\n" + repeat("l 1 2\n", kit::ObjLoader::kMaxElements / 2 + 1),
+         "the lines and points up to here have more than 500000 corners"},
     };
     for (const Case& c : cases) {
         Fixture file(c.file, c.contents);
@@ -105,7 +127,7 @@ TEST(ObjLoaderTest, BrokenFilesThrowNamingTheFileAndTheLine) {
 TEST(ObjLoaderTest, WellFormedFilesTheCheckMustNotRefuse) {
     struct Case {
         const char* file;
-        const char* contents;
+        std::string contents;
         size_t vertices;
     };
     const Case cases[] = {
@@ -114,6 +136,17 @@ TEST(ObjLoaderTest, WellFormedFilesTheCheckMustNotRefuse) {
         {"signs_and_tiny.obj", "v +0 0 0\nv 1.5e+0 -0 0\nv 1 1 1e-400\nf 1 2 3\n", 3},
         {"colours_and_comments.obj", "v 0 0 0 1 0 0\nv 1 0 0 0 1 0 # red, green\nv 1 1 0 0 0 1\n\tf 1 2 3 \n", 3},
         {"texcoords_only.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0\nvt 1 0 0\nf 1/1 2/2 3/2\nl 1 2\n", 3},
+        // A face with as many corners as a face may have: a fan of 62 triangles over 64 vertices.
+        {"most_corners.obj",
+         (repeat("v 0 0 0\nv 1 0 0\n", kit::ObjLoader::kMaxFaceCorners / 2) + "f" +
+          [] {
+              std::string corners;
+              for (size_t i = 1; i <= kit::ObjLoader::kMaxFaceCorners; ++i)
+                  corners += " " + std::to_string(i);
+              return corners;
+          }() +
+          "\n"),
+         64},
     };
     for (const Case& c : cases) {
         Fixture file(c.file, c.contents);

@@ -6,8 +6,12 @@
 #include "tests/support/TempFile.h"
 
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +159,11 @@ TEST(PngTest, AnythingButAWholeSoundPngIsRefusedNamingTheFile) {
         {"cut before its end chunk", good.substr(0, good.size() - 12), "truncated"},
         {"damaged pixel data", badData, "IDAT: "},
         {"damaged checksum", badCrc, "IDAT: CRC error"},
+        // Refused from the header alone, before anything of the image's size is allocated.
+        {"over the pixel budget", encode({4096, 4097, PNG_COLOR_TYPE_GRAY, 1, {}}, true),
+         "4096 x 4097 pixels is more than the 16777216 an image may have"},
+        {"header promising more than the file holds", encode({4096, 4096, PNG_COLOR_TYPE_RGBA, 8, {}}, true),
+         "the header promises 4096 x 4096 pixels, far more than the file's 33 bytes can hold"},
     };
     for (const Case& c : cases) {
         TempFile png("refused.png", c.bytes);
@@ -162,6 +171,32 @@ TEST(PngTest, AnythingButAWholeSoundPngIsRefusedNamingTheFile) {
         EXPECT_NE(what.find("cannot decode image \"refused.png\": "), std::string::npos) << c.name << ": " << what;
         EXPECT_NE(what.find(c.mentions), std::string::npos) << c.name << ": " << what;
     }
+}
+
+// A sound image within every limit, decoded where memory runs out: the failure names the file. In a child
+// process whose address space ends a little above what it already uses. Not under AddressSanitizer, which
+// reserves far more address space than any limit left to the decoder.
+TEST(PngTest, RunningOutOfMemoryWhileDecodingNamesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
+#endif
+    const PngPicture black{4096, 4096, PNG_COLOR_TYPE_RGBA, 8,
+                           std::vector<std::vector<uint8_t>>(4096, std::vector<uint8_t>(4096 * 4))};
+    TempFile png("no_room.png", encode(black));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        const std::string what = messageOf([&] { kit::loadImage(png.path()); });
+        _exit(what == "cannot decode image \"no_room.png\": out of memory for 4096 x 4096 pixels" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's failure did not name the file";
 }
 
 // Without a context (an image decoded before any window), today's largest texture side bounds the size.

@@ -145,6 +145,14 @@ void requestClose(const std::string& window) {
     XCloseDisplay(display);
 }
 
+void destroyWindow(const std::string& window) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XDestroyWindow(display, std::stoul(window));
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 bool pressKeysOn(const std::string& window, const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"windowfocus", "--sync", window, "key", "--delay", "30"};
     args.insert(args.end(), keys.begin(), keys.end());

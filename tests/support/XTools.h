@@ -41,6 +41,9 @@ bool hasWindowState(const std::string& window, const char* state);
 // Asks the window to close, as a window manager's close command does.
 void requestClose(const std::string& window);
 
+// Destroys the window from a connection of the test's own, as any other program on the display may.
+void destroyWindow(const std::string& window);
+
 // Gives the window the keyboard and presses the keys on it ("Return", "Escape", ...).
 bool pressKeysOn(const std::string& window, const std::vector<std::string>& keys);
 
