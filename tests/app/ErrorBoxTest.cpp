@@ -242,19 +242,16 @@ private:
 // demo window, so keys pressed by a viewer who never clicked the box reach it.
 TEST_F(ErrorBoxes, WithoutAWindowManagerEachBoxTakesTheKeyboardOverTheFullScreenDemoWindow) {
     DemoProcess demo(mErrPath, Launch{true});
-    const std::string first = xtools::waitForWindow("Error", xtools::kPatienceMs, demo.pid());
+    const std::string first = xtools::waitForWindow("Error", demo.pid());
     ASSERT_NE(first, "") << "no box appeared; standard error:\n" << demo.err();
-    ASSERT_TRUE(xtools::waitFor([&] { return xtools::hasKeyboard(first); }, xtools::kPatienceMs))
-        << "the box has no keyboard";
+    ASSERT_TRUE(xtools::waitFor([&] { return xtools::hasKeyboard(first); })) << "the box has no keyboard";
     ASSERT_TRUE(xtools::pressKeys({"Return"}));
-    ASSERT_TRUE(xtools::waitFor([&] { return demo.err() == std::string(kFirst) + kSecond; }, xtools::kPatienceMs))
-        << demo.err();
-    const std::string second = xtools::waitForWindow("Error", xtools::kPatienceMs, demo.pid());
+    ASSERT_TRUE(xtools::waitFor([&] { return demo.err() == std::string(kFirst) + kSecond; })) << demo.err();
+    const std::string second = xtools::waitForWindow("Error", demo.pid());
     ASSERT_NE(second, "") << "the second box did not appear";
-    ASSERT_TRUE(xtools::waitFor([&] { return xtools::hasKeyboard(second); }, xtools::kPatienceMs))
-        << "the box has no keyboard";
+    ASSERT_TRUE(xtools::waitFor([&] { return xtools::hasKeyboard(second); })) << "the box has no keyboard";
     ASSERT_TRUE(xtools::pressKeys({"Escape"}));
-    EXPECT_EQ(demo.waitForExit(xtools::kPatienceMs), 0);
+    EXPECT_EQ(demo.waitForExit(), 0);
 }
 
 // A failure that ends the program (a data file, the OpenGL context) is shown in the error box once the
@@ -276,16 +273,15 @@ TEST_F(ErrorBoxes, AFailureThatEndsTheProgramIsShownInTheBoxAfterTheWindowHasGon
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DemoProcess demo(mErrPath, c.launch);
-        const std::string box = xtools::waitForWindow("Error", xtools::kPatienceMs, demo.pid());
+        const std::string box = xtools::waitForWindow("Error", demo.pid());
         ASSERT_NE(box, "") << "no box appeared; standard error:\n" << demo.err();
         EXPECT_EQ(xtools::findWindows("DemoApp", demo.pid()), std::vector<std::string>{});
         const std::string err = demo.err();
         EXPECT_EQ(err.rfind(c.words, 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        ASSERT_TRUE(xtools::waitFor([&] { return xtools::hasKeyboard(box); }, xtools::kPatienceMs))
-            << "the box has no keyboard";
+        ASSERT_TRUE(xtools::waitFor([&] { return xtools::hasKeyboard(box); })) << "the box has no keyboard";
         ASSERT_TRUE(xtools::pressKeys({"Return"}));
-        EXPECT_EQ(demo.waitForExit(xtools::kPatienceMs), 1);
+        EXPECT_EQ(demo.waitForExit(), 1);
     }
 }
 
@@ -310,20 +306,17 @@ TEST_F(ErrorBoxes, TerminationSignalsEndTheProgramInOrderAtAnyStage) {
     };
     const Stage stages[] = {
         {"a box of setup", Launch{true},
-         [](DemoProcess& demo) { return !xtools::waitForWindow("Error", xtools::kPatienceMs, demo.pid()).empty(); },
-         false},
+         [](DemoProcess& demo) { return !xtools::waitForWindow("Error", demo.pid()).empty(); }, false},
         {"setup", Launch{false, "dummy"},
-         [](DemoProcess& demo) { return !xtools::waitForWindow("DemoApp", xtools::kPatienceMs, demo.pid()).empty(); },
-         false},
+         [](DemoProcess& demo) { return !xtools::waitForWindow("DemoApp", demo.pid()).empty(); }, false},
         {"playing", Launch{false, "dummy"},
          [](DemoProcess& demo) {
-             const std::string window = xtools::waitForWindow("DemoApp", xtools::kPatienceMs, demo.pid());
-             return !window.empty() && xtools::waitFor([&] { return showsAPicture(window); }, xtools::kPatienceMs);
+             const std::string window = xtools::waitForWindow("DemoApp", demo.pid());
+             return !window.empty() && xtools::waitFor([&] { return showsAPicture(window); });
          },
          false},
         {"the box of a failure", Launch{false, "dummy", {}, withoutHex.dir()},
-         [](DemoProcess& demo) { return !xtools::waitForWindow("Error", xtools::kPatienceMs, demo.pid()).empty(); },
-         true},
+         [](DemoProcess& demo) { return !xtools::waitForWindow("Error", demo.pid()).empty(); }, true},
     };
     for (const int signal : {SIGTERM, SIGINT}) {
         for (const Stage& stage : stages) {
@@ -331,7 +324,7 @@ TEST_F(ErrorBoxes, TerminationSignalsEndTheProgramInOrderAtAnyStage) {
             DemoProcess demo(mErrPath, stage.launch);
             ASSERT_TRUE(stage.reached(demo)) << "the stage was not reached; standard error:\n" << demo.err();
             ASSERT_EQ(kill(demo.pid(), signal), 0);
-            EXPECT_EQ(demo.waitForExit(xtools::kPatienceMs), stage.failed ? 1 : 128 + signal) << demo.err();
+            EXPECT_EQ(demo.waitForExit(), stage.failed ? 1 : 128 + signal) << demo.err();
             EXPECT_EQ(xtools::findWindows("Error", demo.pid()), std::vector<std::string>{});
         }
     }
@@ -343,11 +336,11 @@ TEST_F(ErrorBoxes, AWindowDestroyedByAnotherProgramEndsTheProgramInOrder) {
     for (const bool fullScreen : {false, true}) {
         SCOPED_TRACE(fullScreen ? "full screen" : "windowed");
         DemoProcess demo(mErrPath, Launch{fullScreen, "dummy"});
-        const std::string window = xtools::waitForWindow("DemoApp", xtools::kPatienceMs, demo.pid());
+        const std::string window = xtools::waitForWindow("DemoApp", demo.pid());
         ASSERT_NE(window, "") << "no window appeared; standard error:\n" << demo.err();
-        ASSERT_TRUE(xtools::waitFor([&] { return showsAPicture(window); }, xtools::kPatienceMs)) << "nothing was drawn";
+        ASSERT_TRUE(xtools::waitFor([&] { return showsAPicture(window); })) << "nothing was drawn";
         xtools::destroyWindow(window);
-        EXPECT_EQ(demo.waitForExit(xtools::kPatienceMs), 0) << demo.err();
+        EXPECT_EQ(demo.waitForExit(), 0) << demo.err();
     }
 }
 
