@@ -1,12 +1,14 @@
 // What a frame of the main part costs on llvmpipe, measured on the real demo (DemoApp with its effects,
-// the composite and the overlay). The music is pulled through the opening a quarter of a second per frame,
-// then a sixtieth from order 4 row 12, so that frames see order 4 row 15 (the logo effect switches off) and
-// order 5 row 0 (the intro effect switches on), and a sixtieth per frame through the hall; every measured
-// frame is checked to run the intro effect alone:
-//   bench_intro                  every configuration below, each in a process of its own
-//   bench_intro frames W H       400 frames at W x H: medians of the wall time of whole frames (update,
-//                                draw, present, waiting for llvmpipe to finish), those that redraw the
-//                                cube map apart from those that do not, and of the main thread's CPU time
+// the composite and the overlay). The music is pulled through the opening a second per frame, then a
+// sixtieth from order 4 row 12, so that frames see order 4 row 15 (the logo effect switches off) and order 5
+// row 0 (the intro effect switches on), and a sixtieth per frame through the hall; every measured frame is
+// checked to run the intro effect alone:
+//   bench_intro                  every configuration below, each in a process of its own; plain and fast in turn
+//   bench_intro frames W H [plain]
+//                                200 frames at W x H (plain: with kit's fast paths off): medians of the wall
+//                                time of whole frames (update, draw, present, waiting for llvmpipe to finish),
+//                                those that redraw the cube map apart from those that do not, and of the main
+//                                thread's CPU time
 //   bench_intro cpu [FRAMES]     frames at 1280 x 720 as fast as they go, for a profiler; prints the main
 //                                thread's CPU time per frame (own_cpu.sh runs it on Mesa's no-op driver
 //                                under perf to tell the program's own work from the driver's; with
@@ -45,6 +47,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 44100;
+// Measured hall frames per run, half of each kind.
+constexpr int kFrames = 200;
 
 double cpuMs(clockid_t clock) {
     timespec ts{};
@@ -114,7 +118,7 @@ FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
             }
         }
         const bool nearTheSwitch = order > 4 || (order == 4 && ds::getRow() >= 12);
-        clock.pull(nearTheSwitch ? kRate / 60 : kRate / 4);
+        clock.pull(nearTheSwitch ? kRate / 60 : kRate);
         start = Clock::now();
         mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         allStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -132,13 +136,15 @@ FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
     return figures;
 }
 
-int frames(int width, int height) {
-    const FrameFigures f = runMainPart(width, height, 400, 20);
-    std::printf("%4d x %-4d  threads %-2s  frame %6.1f ms with the cube map, %6.1f without;  CPU main thread "
+// With `fastPaths` false, kit draws the scene copy and the whole blur quad as before it had its fast paths.
+int frames(int width, int height, bool fastPaths) {
+    kit::gl::setFastPaths(fastPaths);
+    const FrameFigures f = runMainPart(width, height, kFrames, 20);
+    std::printf("%4d x %-4d  threads %-2s %-5s frame %6.1f ms with the cube map, %6.1f without;  CPU main thread "
                 "%5.1f / %5.1f, all threads %6.1f / %6.1f ms\n",
-                width, height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "-", median(f.wall[1]),
-                median(f.wall[0]), median(f.mainCpu[1]), median(f.mainCpu[0]), median(f.allCpu[1]),
-                median(f.allCpu[0]));
+                width, height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "-",
+                fastPaths ? "fast" : "plain", median(f.wall[1]), median(f.wall[0]), median(f.mainCpu[1]),
+                median(f.mainCpu[0]), median(f.allCpu[1]), median(f.allCpu[0]));
     return f.introAlone ? 0 : 1;
 }
 
@@ -221,20 +227,23 @@ void child(const char* self, int threads, const std::vector<std::string>& args) 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "frames" && argc > 3)
-        return frames(std::atoi(argv[2]), std::atoi(argv[3]));
+        return frames(std::atoi(argv[2]), std::atoi(argv[3]), !(argc > 4 && std::string(argv[4]) == "plain"));
     if (mode == "cpu")
         return cpu(argc > 2 ? std::atoi(argv[2]) : 600);
     if (mode == "mipmaps")
         return mipmaps();
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("One frame of the main part, the intro effect alone, median over 200 frames of each kind (load average "
-                "%.1f):\n",
-                load[0]);
+    std::printf("One frame of the main part, the intro effect alone, median over %d frames of each kind, kit's fast "
+                "paths off (plain) and on (fast) in turn (load average %.1f):\n",
+                kFrames / 2, load[0]);
     std::fflush(stdout);
     for (int threads : {8, 2}) {
-        child(argv[0], threads, {"frames", "1280", "720"});
-        child(argv[0], threads, {"frames", "1920", "1080"});
+        for (const char* height : {"720", "1080"}) {
+            const char* width = std::string(height) == "720" ? "1280" : "1920";
+            child(argv[0], threads, {"frames", width, height, "plain"});
+            child(argv[0], threads, {"frames", width, height, "fast"});
+        }
     }
     for (int threads : {8, 2})
         child(argv[0], threads, {"mipmaps"});
