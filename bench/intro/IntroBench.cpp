@@ -1,6 +1,6 @@
 // What a frame of the main part costs on llvmpipe, measured on the real demo (DemoApp with its effects,
 // the composite and the overlay). The music is pulled through the opening a second per frame, then a
-// sixtieth from order 4 row 12, so that frames see order 4 row 15 (the logo effect switches off) and order 5
+// sixtieth from order 3 row 48, so that frames see order 4 row 15 (the logo effect switches off) and order 5
 // row 0 (the intro effect switches on), and a sixtieth per frame through the hall; every measured frame is
 // checked to run the intro effect alone:
 //   bench_intro                  every configuration below, each in a process of its own; plain and fast in turn
@@ -117,7 +117,8 @@ FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
                 app.quit();
             }
         }
-        const bool nearTheSwitch = order > 4 || (order == 4 && ds::getRow() >= 12);
+        // A second is at most nine rows: from order 3 row 48 on, no pull can step over order 4 row 15.
+        const bool nearTheSwitch = order > 3 || (order == 3 && ds::getRow() >= 48);
         clock.pull(nearTheSwitch ? kRate / 60 : kRate);
         start = Clock::now();
         mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);

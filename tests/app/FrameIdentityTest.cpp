@@ -6,8 +6,11 @@
 // between) and the clock follows it, so both runs draw the same frames whatever the machine's speed.
 // Each run is a process of its own (the effects' statics live as long as the process): this program runs
 // itself with "--capture" and compares the files.
+#include "app/DemoApp.h"
 #include "app/RunDemo.h"
 #include "ds/Music.h"
+#include "fx/CIntroFX.h"
+#include "fx/CLogoFX.h"
 #include "kit/audio/PulledClock.h"
 #include "kit/gl/gl.h"
 
@@ -18,11 +21,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// The effects that ran in a frame, read as the other whole-program tests read them.
+struct DemoAppProbe {
+    static std::list<ds::CEffect*> activeEffects(DemoApp& app) { return app.mEffectList->getActiveEffects(); }
+};
 
 namespace {
 
@@ -38,9 +47,10 @@ struct Position {
 const Position kShots[] = {{1, 8}, {4, 13}, {5, 0}, {5, 4}, {9, 2}, {16, 2}};
 
 // A sixtieth of a second per frame for the first frames, from four rows before each shot to it and across
-// the switch to the hall; a second per frame through the rest of the opening, two in the hall.
+// the switch to the hall (a second is at most nine rows: from order 3 row 48 on, no pull steps over order 4
+// row 15 or order 5 row 0); a second per frame through the rest of the opening, two in the hall.
 int pullFor(const Position& heard, uint32_t frame) {
-    if (frame <= 3 || (heard.order == 4 && heard.row >= 12) || (heard.order == 5 && heard.row <= 4))
+    if (frame <= 3 || (heard.order == 3 && heard.row >= 48) || heard.order == 4 || (heard.order == 5 && heard.row <= 4))
         return kRate / 60;
     for (const Position& shot : kShots)
         if (heard.index() >= shot.index() - 4 && heard.index() <= shot.index())
@@ -73,8 +83,12 @@ int capture(int width, int height, bool warmUp, bool fastPaths, const char* file
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glFinish();
             glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            std::string effects;
+            for (ds::CEffect* effect : DemoAppProbe::activeEffects(static_cast<DemoApp&>(app)))
+                effects += dynamic_cast<CIntroFX*>(effect) != nullptr ? " intro" : " logo";
             const std::string header = "frame " + std::to_string(app.getElapsedFrames()) + " order " +
-                                       std::to_string(heard.order) + " row " + std::to_string(heard.row) + "\n";
+                                       std::to_string(heard.order) + " row " + std::to_string(heard.row) + " effects" +
+                                       effects + "\n";
             out << header;
             out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
         }
@@ -154,6 +168,12 @@ TEST_P(FrameIdentity, WarmUpAndFastPathsDrawTheSamePixels) {
     for (size_t i = 0; i < plain.size(); ++i) {
         SCOPED_TRACE(plain[i].header);
         EXPECT_EQ(fast[i].header, plain[i].header) << "the runs drew different frames";
+        // The opening's frames run the logo effect alone, the hall's the intro effect alone.
+        const int order = std::atoi(plain[i].header.c_str() + plain[i].header.find("order ") + 6);
+        const std::string alone = order >= 5 ? " effects intro" : " effects logo";
+        EXPECT_TRUE(plain[i].header.size() >= alone.size() &&
+                    plain[i].header.compare(plain[i].header.size() - alone.size(), alone.size(), alone) == 0)
+            << "not the effect the frame's position plays";
         size_t differing = 0;
         for (size_t p = 0; p < bytes; p += 4)
             differing += std::memcmp(&plain[i].pixels[p], &fast[i].pixels[p], 4) != 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct CopyCase {
     bool blend;
     bool blit; // whether the copy may go as a blit
 };
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FastPathCopy : public GlTest, public ::testing::WithParamInterface<CopyCase> {
 protected:
@@ -116,6 +121,10 @@ struct AreaCase {
     std::function<void(gl::Fbo&)> draw;
     bool known;
 };
+
+void PrintTo(const AreaCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DrawnArea : public GlTest, public ::testing::WithParamInterface<AreaCase> {
 protected:
