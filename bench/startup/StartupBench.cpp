@@ -6,7 +6,9 @@
 //   bench_startup               every configuration, medians per step, without and with setup's warm-up
 //   bench_startup once [cold]   one start-up; prints the figures of each step in milliseconds on one line
 //   bench_startup hall [cold]   one run into the hall part; prints the slowest opening frame, the first hall
-//                               frame and the median of the next 30, in milliseconds on one line
+//                               frame, the median of the next 30 and of those among them that redraw the cube
+//                               map, and the main thread's CPU time in the first hall frame and the median
+//                               of the next 30, in milliseconds on one line
 // ("cold": setup without its warm-up, as before it had one)
 // Without setup's warm-up, the first hall frame draws with programs and states that the opening part never
 // used, so llvmpipe compiles their shader variants then: with an empty cache that frame stops the picture.
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -76,6 +79,14 @@ const char* const kNames[kFigureCount] = {"window and context",
 double sFigures[kFigureCount] = {};
 Figure sStep = kWindow;
 Clock::time_point sStart, sStepStart;
+
+// CPU time of the calling thread (the main thread, where llvmpipe compiles): unlike wall time, hardly
+// stretched by other work on the machine.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -282,23 +293,26 @@ int hall(bool warmUp) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     kit::audio::PulledClock clock(kRate);
     double slowestOpening = 0.0;
-    std::vector<double> hallFrames;
+    std::vector<double> hallFrames, hallCpu;
     Clock::time_point frameStart = Clock::now();
+    double cpuStart = threadCpuMs();
     kit::app::LaunchHooks hooks;
     hooks.afterFrame = [&](kit::app::App& app) {
         glFinish();
-        const double ms = msSince(frameStart);
+        const double ms = msSince(frameStart), cpu = threadCpuMs() - cpuStart;
         const int order = ds::getOrder();
         if (app.getElapsedFrames() > 1 && order < 5) {
             slowestOpening = std::max(slowestOpening, ms);
         } else if (order >= 5) {
             hallFrames.push_back(ms);
+            hallCpu.push_back(cpu);
         }
         if (hallFrames.size() > kHallFrames) {
             app.quit();
         }
         clock.pull(order < 4 ? kRate / 4 : kRate / 60);
         frameStart = Clock::now();
+        cpuStart = threadCpuMs();
     };
     const int code = runDemo(
         [](kit::app::Settings* settings) {
@@ -309,8 +323,14 @@ int hall(bool warmUp) {
     if (code != 0 || hallFrames.size() <= kHallFrames) {
         return code != 0 ? code : 1;
     }
-    std::printf("%.2f %.2f %.2f\n", slowestOpening, hallFrames[0],
-                median(std::vector<double>(hallFrames.begin() + 1, hallFrames.end())));
+    // The first hall frame redraws the cube map, as do the third, the fifth and so on.
+    std::vector<double> cubeFrames;
+    for (size_t i = 2; i < hallFrames.size(); i += 2) {
+        cubeFrames.push_back(hallFrames[i]);
+    }
+    std::printf("%.2f %.2f %.2f %.2f %.2f %.2f\n", slowestOpening, hallFrames[0],
+                median(std::vector<double>(hallFrames.begin() + 1, hallFrames.end())), median(cubeFrames), hallCpu[0],
+                median(std::vector<double>(hallCpu.begin() + 1, hallCpu.end())));
     return 0;
 }
 
@@ -369,7 +389,7 @@ int main(int argc, char** argv) {
     if (mode == "hall") {
         return hall(warmUp);
     }
-    constexpr int kRuns = 7, kHallRuns = 3;
+    constexpr int kRuns = 7, kHallRuns = 3, kHallFigures = 6;
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
         return 1;
@@ -379,7 +399,8 @@ int main(int argc, char** argv) {
         const Column& column = kColumns[c];
         once[c] =
             runs(self, column.warmUp ? "once" : "once cold", kFigureCount, column.threads, column.shaderCache, kRuns);
-        hall[c] = runs(self, column.warmUp ? "hall" : "hall cold", 3, column.threads, column.shaderCache, kHallRuns);
+        hall[c] = runs(self, column.warmUp ? "hall" : "hall cold", kHallFigures, column.threads, column.shaderCache,
+                       kHallRuns);
     }
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
@@ -398,8 +419,10 @@ int main(int argc, char** argv) {
                 "%d runs, ms\n",
                 kHallRuns);
     printHeader("");
-    const char* const hallNames[] = {"slowest opening frame", "first hall frame", "hall frames after it"};
-    for (size_t i = 0; i < 3; ++i) {
+    const char* const hallNames[kHallFigures] = {"slowest opening frame", "first hall frame",
+                                                 "hall frames after it",  "  those with the cube map",
+                                                 "first hall frame, CPU", "  frames after it, CPU"};
+    for (size_t i = 0; i < kHallFigures; ++i) {
         std::printf("%-24s", hallNames[i]);
         for (const auto& column : hall) {
             std::printf(" %10.1f", median(column[i]));
