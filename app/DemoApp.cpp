@@ -1,6 +1,7 @@
 #include "app/DemoApp.h"
 
 #include "app/Resources.h"
+#include "app/WarmUp.h"
 #include "ds/Music.h"
 #include "ds/SharedData.h"
 #include "fx/CIntroFX.h"
@@ -46,6 +47,12 @@ void DemoApp::setup() {
     logo->setActive(true);
     logo->setSpan(kLogoSpan);
     mEffectList->add(logo);
+
+    // Every shader variant the frames use is compiled now, not on the frame that first needs it. No frame
+    // follows a quit.
+    if (mWarmUp && !isQuitRequested()) {
+        warmUp(*intro, *logo, [this] { composeAndOverlay(); });
+    }
     mPaused = false;
 }
 
@@ -71,6 +78,10 @@ void DemoApp::draw() {
             effect->draw();
         }
     }
+    composeAndOverlay();
+}
+
+void DemoApp::composeAndOverlay() {
     gl::disableDepthRead();
     gl::disableDepthWrite();
     if (ds::getOrder() > 4) {

@@ -7,6 +7,8 @@
 
 class DemoApp : public kit::app::App {
 public:
+    // Without `warmUp` setup skips its warm-up (for the tests and benchmarks that compare with it).
+    explicit DemoApp(bool warmUp = true) : mWarmUp(warmUp) {}
     ~DemoApp() override = default;
     void setup() override;
     void update() override;
@@ -19,8 +21,11 @@ public:
 private:
     friend struct DemoAppProbe; // tests look at the effect list through it
 
+    // The end of every drawn frame: depth off, the layer composite from order 5 on, the scanline overlay.
+    void composeAndOverlay();
     void drawScanlines();
 
     bool mPaused = false;
     ds::CEffectList* mEffectList = nullptr;
+    bool mWarmUp = true;
 };

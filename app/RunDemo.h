@@ -4,4 +4,6 @@
 
 #include "kit/app/App.h"
 
-int runDemo(const kit::app::SettingsFn& prepareSettings, const kit::app::LaunchHooks& hooks = kit::app::LaunchHooks());
+// Without `warmUp` setup skips its warm-up (for the tests and benchmarks that compare with it).
+int runDemo(const kit::app::SettingsFn& prepareSettings, const kit::app::LaunchHooks& hooks = kit::app::LaunchHooks(),
+            bool warmUp = true);

@@ -3,6 +3,8 @@
 #include "kit/app/App.h"
 #include "kit/sys/MessageBox.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace kit;
@@ -19,6 +21,39 @@ ObjLoader loadSharedMesh(const char* path) {
         kit::sys::messageBox(e.what(), "Error", kit::sys::MB_ICONERROR);
         std::exit(1);
     }
+}
+
+// Where the glow layer holds nothing within the blur's reach, its 22 taps sum to (0, 0, 0, 0) and blending
+// leaves the scene as it is: the blur's rasterisation is limited to the window box of what was drawn into
+// the glow layer since its clear, grown by the reach. False (the whole quad) whenever kit cannot tell what
+// the layer holds or where it lands on the window.
+bool scissorToGlow() {
+    Area drawn;
+    if (!gFbo[1]->getDrawnArea(drawn) || glm::vec4(gFbo[1]->getClearColor()) != glm::vec4(0.0f)) {
+        return false;
+    }
+    if (drawn.x1 >= drawn.x2 || drawn.y1 >= drawn.y2) {
+        gl::scissor(0, 0, 0, 0);
+        gl::enable(GL_SCISSOR_TEST);
+        return true;
+    }
+    // The taps reach 5/200 of the texture each way; linear filtering blends one texel further.
+    const float w = static_cast<float>(gFbo[1]->getWidth()), h = static_cast<float>(gFbo[1]->getHeight());
+    const float reachX = std::ceil(5.0f * w / 200.0f) + 2.0f, reachY = std::ceil(5.0f * h / 200.0f) + 2.0f;
+    // Texture pixels to the quad's coordinates: the quad spans the texture, its top edge at t = 1.
+    const float left = static_cast<float>(drawn.x1) - reachX, right = static_cast<float>(drawn.x2) + reachX;
+    const float bottom = static_cast<float>(drawn.y1) - reachY, top = static_cast<float>(drawn.y2) + reachY;
+    const glm::vec4 corners[4] = {{left, h - top, 0.0f, 1.0f},
+                                  {right, h - top, 0.0f, 1.0f},
+                                  {left, h - bottom, 0.0f, 1.0f},
+                                  {right, h - bottom, 0.0f, 1.0f}};
+    Area window;
+    if (!gl::context()->coveredArea(GL_TRIANGLES, corners, 4, window)) {
+        return false;
+    }
+    gl::scissor(window.x1, window.y1, window.getWidth(), window.getHeight());
+    gl::enable(GL_SCISSOR_TEST);
+    return true;
 }
 
 } // namespace
@@ -144,7 +179,11 @@ void drawLayerComposite() {
     gl::draw(gFbo[0]->getColorTexture(), glm::vec2(0.0f, 0.0f));
     gl::enableAlphaBlending();
     gFbo[1]->getColorTexture()->bind(0);
+    const bool scissored = scissorToGlow();
     gBlurQuad->draw();
+    if (scissored) {
+        gl::disable(GL_SCISSOR_TEST);
+    }
     gFbo[1]->getColorTexture()->unbind(0);
     gl::disableBlending();
 }

@@ -17,7 +17,8 @@ extern kit::ObjLoader gDravelMesh;
 
 // Builds every shared object but the mesh; failures leave as kit::Exception. Always true.
 bool initSharedData();
-// The scene framebuffer drawn over the window, then the glow framebuffer through the blur.
+// The scene framebuffer drawn over the window, then the glow framebuffer through the blur, rasterised only
+// where the glow layer holds something within its reach (elsewhere the blur adds nothing).
 void drawLayerComposite();
 
 namespace ds {

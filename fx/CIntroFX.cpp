@@ -463,3 +463,35 @@ void CIntroFX::drawGlowLayer(float spin) {
     gl::Fbo::unbindFramebuffer();
     gl::popMatrices();
 }
+
+// --- warm-up
+
+void CIntroFX::warmUp() {
+    const int order = ds::gOrder, row = ds::gRow;
+    const double time = ds::gTime, deltaTime = ds::gDeltaTime;
+    const std::vector<glm::vec4> positions = mPositions;
+    const CameraPersp camera = mCamera;
+    // Row 1 neither steps nor arms the beat square, and with no time passing no particle rises and the spin
+    // stays; two updates draw the cube map once and leave its cadence where it was.
+    ds::gOrder = 5;
+    ds::gRow = 1;
+    ds::gDeltaTime = 0.0;
+    update();
+    draw();
+    update();
+    ds::gOrder = order;
+    ds::gRow = row;
+    ds::gTime = time;
+    ds::gDeltaTime = deltaTime;
+    mPositions = positions;
+    mParticleBatch->getVboMesh()->bufferAttrib(geom::POSITION, mPositions.size() * sizeof(glm::vec4),
+                                               mPositions.data());
+    mCamera = camera;
+    // As after linking: the first cube-map pass draws with every uniform at 0.
+    mFogShader->uniform("addTex", 0);
+    mFogShader->uniform("lighting", 0);
+    mFogShader->uniform("CameraEye", glm::vec4(0.0f));
+    mFogShader->uniform("FogColor", glm::vec4(0.0f));
+    mFogShader->uniform("LightPos", glm::vec3(0.0f));
+    mFogShader->uniform("LightColor", glm::vec3(0.0f));
+}

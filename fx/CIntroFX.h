@@ -25,6 +25,11 @@ public:
     void update() override;
     // The scene layer into gFbo[0] and the glow layer into gFbo[1].
     void draw() override;
+    // Before the first frame: an update that draws the cube map, a draw and an update that does not, so that
+    // every shader variant they use is compiled; then what they changed is put back (the clock, the particles,
+    // the camera, the fog program's uniforms). Its statics come out as they were. The caller points gFbo at
+    // stand-ins.
+    void warmUp();
 
 private:
     friend struct CIntroFXProbe; // tests look at the members through it

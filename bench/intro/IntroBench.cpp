@@ -1,19 +1,27 @@
 // What a frame of the main part costs on llvmpipe, measured on the real demo (DemoApp with its effects,
-// the composite and the overlay) with the music pulled to order 5 row 0 so the hall plays:
-//   bench_intro                  every configuration below, each in a process of its own
-//   bench_intro frames W H       400 frames at W x H: medians of the wall time of whole frames (update,
-//                                draw, present, waiting for llvmpipe to finish), those that redraw the
-//                                cube map apart from those that do not, and of the main thread's CPU time
+// the composite and the overlay). The music is pulled through the opening a second per frame, then a
+// sixtieth from order 3 row 48, so that frames see order 4 row 15 (the logo effect switches off) and order 5
+// row 0 (the intro effect switches on), and a sixtieth per frame through the hall; every measured frame is
+// checked to run the intro effect alone:
+//   bench_intro                  every configuration below, each in a process of its own; plain and fast in turn
+//   bench_intro frames W H [plain]
+//                                200 frames at W x H (plain: with kit's fast paths off): medians of the wall
+//                                time of whole frames (update, draw, present, waiting for llvmpipe to finish),
+//                                those that redraw the cube map apart from those that do not, and of the main
+//                                thread's CPU time
 //   bench_intro cpu [FRAMES]     frames at 1280 x 720 as fast as they go, for a profiler; prints the main
 //                                thread's CPU time per frame (own_cpu.sh runs it on Mesa's no-op driver
-//                                under perf to tell the program's own work from the driver's)
+//                                under perf to tell the program's own work from the driver's; with
+//                                BENCH_PERF_CONTROL naming perf's control fifo, the measured frames alone
+//                                are recorded)
 //   bench_intro mipmaps          what rebuilding the cube map's mip levels costs per redraw
 // LP_NUM_THREADS (llvmpipe's rasterizer threads) is read once, when Mesa loads: the parent sets it for
 // each child. It prints figures and checks nothing.
+#include "app/DemoApp.h"
 #include "app/RunDemo.h"
 #include "ds/Music.h"
-#include "kit/audio/Audio.h"
-#include "kit/audio/PulledOutput.h"
+#include "fx/CIntroFX.h"
+#include "kit/audio/PulledClock.h"
 #include "kit/gl/gl.h"
 
 #include <SDL.h>
@@ -24,14 +32,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+// The effects that ran this frame, read as the tests read them.
+struct DemoAppProbe {
+    static std::list<ds::CEffect*> activeEffects(DemoApp& app) { return app.mEffectList->getActiveEffects(); }
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kRate = 44100;
+// Measured hall frames per run, half of each kind.
+constexpr int kFrames = 200;
 
 double cpuMs(clockid_t clock) {
     timespec ts{};
@@ -46,28 +63,34 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Pulls the music until order 5 row 0 is heard; the hall switches on at the next frame's update.
-void pullToTheHall(kit::audio::PulledOutput& output) {
-    std::vector<float> buffer(2 * 1024);
-    while (ds::positionOrder(kit::audio::channelGetPosition(ds::gMusic, kit::audio::POS_MUSIC_ORDER)) < 5)
-        output.pull(buffer.data(), 1024);
+// True when the intro effect is the one effect on.
+bool introAlone(kit::app::App& app) {
+    const std::list<ds::CEffect*> active = DemoAppProbe::activeEffects(static_cast<DemoApp&>(app));
+    return active.size() == 1 && dynamic_cast<CIntroFX*>(active.front()) != nullptr;
+}
+
+// Enables or disables a recording perf started disabled (perf record -D -1 --control fifo:...).
+void perfControl(const char* command) {
+    const char* fifo = std::getenv("BENCH_PERF_CONTROL");
+    if (fifo == nullptr || *fifo == '\0')
+        return;
+    if (FILE* control = std::fopen(fifo, "w")) {
+        std::fprintf(control, "%s\n", command);
+        std::fclose(control);
+    }
 }
 
 // Per frame: wall time, the main thread's CPU time and all threads' CPU time (llvmpipe's included).
 struct FrameFigures {
     std::vector<double> wall[2], mainCpu[2], allCpu[2]; // [1]: frames that redraw the cube map
+    bool introAlone = true;
 };
 
 // Runs the demo for `frames` frames of the main part after `warmUp` more, timing each frame from the end
 // of the one before to the moment llvmpipe has finished it.
 FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    kit::audio::PulledOutput* output = nullptr;
-    kit::audio::setOutputFactory([&] {
-        auto pulled = std::make_unique<kit::audio::PulledOutput>();
-        output = pulled.get();
-        return pulled;
-    });
+    kit::audio::PulledClock clock(kRate);
     FrameFigures figures;
     int hallFrames = 0;
     Clock::time_point start;
@@ -77,19 +100,26 @@ FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
         glFinish();
         const Clock::time_point end = Clock::now();
         const double mainEnd = cpuMs(CLOCK_THREAD_CPUTIME_ID), allEnd = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        if (ds::getOrder() < 5) {
-            pullToTheHall(*output);
-        } else {
+        const int order = ds::getOrder();
+        if (order >= 5) {
             // The hall's first update draws the cube map, then every other one.
             const bool cube = hallFrames % 2 == 0;
-            if (hallFrames++ >= warmUp) {
+            if (hallFrames >= warmUp) {
+                figures.introAlone = figures.introAlone && introAlone(app);
                 figures.wall[cube].push_back(std::chrono::duration<double, std::milli>(end - start).count());
                 figures.mainCpu[cube].push_back(mainEnd - mainStart);
                 figures.allCpu[cube].push_back(allEnd - allStart);
             }
-            if (hallFrames >= warmUp + frames)
+            if (++hallFrames == warmUp)
+                perfControl("enable");
+            if (hallFrames >= warmUp + frames) {
+                perfControl("disable");
                 app.quit();
+            }
         }
+        // A second is at most nine rows: from order 3 row 48 on, no pull can step over order 4 row 15.
+        const bool nearTheSwitch = order > 3 || (order == 3 && ds::getRow() >= 48);
+        clock.pull(nearTheSwitch ? kRate / 60 : kRate);
         start = Clock::now();
         mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         allStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -102,25 +132,28 @@ FrameFigures runMainPart(int width, int height, int frames, int warmUp) {
         hooks);
     if (code != 0)
         std::fprintf(stderr, "the demo ended with %d\n", code);
-    kit::audio::setOutputFactory(nullptr);
+    if (!figures.introAlone)
+        std::fprintf(stderr, "bench_intro: a measured frame ran another effect than the intro effect, or none\n");
     return figures;
 }
 
-int frames(int width, int height) {
-    const FrameFigures f = runMainPart(width, height, 400, 20);
-    std::printf("%4d x %-4d  threads %-2s  frame %6.1f ms with the cube map, %6.1f without;  CPU main thread "
+// With `fastPaths` false, kit draws the scene copy and the whole blur quad as before it had its fast paths.
+int frames(int width, int height, bool fastPaths) {
+    kit::gl::setFastPaths(fastPaths);
+    const FrameFigures f = runMainPart(width, height, kFrames, 20);
+    std::printf("%4d x %-4d  threads %-2s %-5s frame %6.1f ms with the cube map, %6.1f without;  CPU main thread "
                 "%5.1f / %5.1f, all threads %6.1f / %6.1f ms\n",
-                width, height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "-", median(f.wall[1]),
-                median(f.wall[0]), median(f.mainCpu[1]), median(f.mainCpu[0]), median(f.allCpu[1]),
-                median(f.allCpu[0]));
-    return 0;
+                width, height, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "-",
+                fastPaths ? "fast" : "plain", median(f.wall[1]), median(f.wall[0]), median(f.mainCpu[1]),
+                median(f.mainCpu[0]), median(f.allCpu[1]), median(f.allCpu[0]));
+    return f.introAlone ? 0 : 1;
 }
 
 int cpu(int count) {
     const FrameFigures f = runMainPart(1280, 720, count, 20);
     std::printf("1280 x 720, %d frames: main thread CPU per frame %.2f ms with the cube map, %.2f ms without\n", count,
                 median(f.mainCpu[1]), median(f.mainCpu[0]));
-    return 0;
+    return f.introAlone ? 0 : 1;
 }
 
 // Six 1024 x 1024 faces cleared (a redraw), then the bind that rebuilds the ten levels below.
@@ -185,6 +218,8 @@ void child(const char* self, int threads, const std::vector<std::string>& args) 
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("  (%s with %d threads failed)\n", args.front().c_str(), threads);
     std::fflush(stdout);
 }
 
@@ -193,18 +228,23 @@ void child(const char* self, int threads, const std::vector<std::string>& args) 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "frames" && argc > 3)
-        return frames(std::atoi(argv[2]), std::atoi(argv[3]));
+        return frames(std::atoi(argv[2]), std::atoi(argv[3]), !(argc > 4 && std::string(argv[4]) == "plain"));
     if (mode == "cpu")
         return cpu(argc > 2 ? std::atoi(argv[2]) : 600);
     if (mode == "mipmaps")
         return mipmaps();
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("One frame of the main part, median over 200 frames of each kind (load average %.1f):\n", load[0]);
+    std::printf("One frame of the main part, the intro effect alone, median over %d frames of each kind, kit's fast "
+                "paths off (plain) and on (fast) in turn (load average %.1f):\n",
+                kFrames / 2, load[0]);
     std::fflush(stdout);
     for (int threads : {8, 2}) {
-        child(argv[0], threads, {"frames", "1280", "720"});
-        child(argv[0], threads, {"frames", "1920", "1080"});
+        for (const char* height : {"720", "1080"}) {
+            const char* width = std::string(height) == "720" ? "1280" : "1920";
+            child(argv[0], threads, {"frames", width, height, "plain"});
+            child(argv[0], threads, {"frames", width, height, "fast"});
+        }
     }
     for (int threads : {8, 2})
         child(argv[0], threads, {"mipmaps"});

@@ -3,15 +3,18 @@
 # run on Mesa's no-op Gallium driver (GALLIUM_NOOP=1: the OpenGL state tracking runs, nothing is drawn)
 # under perf, and the share of the main thread's samples that fall in the program's own code, times the
 # main thread's CPU time per frame, is the figure. Also lists the program's busiest functions.
+# perf starts disabled and the benchmark enables it over the measured hall frames alone (the intro effect
+# on, the logo effect off), so setup and the opening part never count.
 # Run from the folder that holds data/:   bash bench/intro/own_cpu.sh [build/bench/intro/bench_intro]
 set -eu
 bench=${1:-build/bench/intro/bench_intro}
 command -v perf >/dev/null || { echo "own_cpu.sh: perf is not installed (Debian: linux-perf)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkfifo "$work/control"
 
-# Recording starts after the demo's setup, whose image decoding would count as the program's own.
-GALLIUM_NOOP=1 perf record -q -F 4999 --delay 3000 -o "$work/perf.data" "$bench" cpu 6000 | tee "$work/out"
+GALLIUM_NOOP=1 BENCH_PERF_CONTROL="$work/control" perf record -q -F 4999 -D -1 --control "fifo:$work/control" \
+    -o "$work/perf.data" "$bench" cpu 6000 | tee "$work/out"
 perf report -i "$work/perf.data" --comm bench_intro --no-children --sort dso,sym --stdio -F sample,dso,sym \
     2>/dev/null | grep -v '^#' | grep -v '^$' >"$work/samples"
 # Main thread CPU per frame of each kind, as the benchmark printed it.

@@ -3,6 +3,7 @@
 
 #include "kit/gl/Context.h"
 #include "kit/gl/Debug.h"
+#include "kit/gl/Fbo.h"
 
 namespace kit::gl {
 
@@ -57,6 +58,13 @@ void Batch::draw(GLint first, GLsizei count) {
     glBindVertexArray(mVao);
     mVboMesh->drawImpl(first, count);
     ctx->countDrawCall();
+    if (fastPaths() && Fbo::getBoundForDrawing() != nullptr) {
+        glm::vec4 corners[8];
+        if (mVboMesh->getBoundingCorners(corners))
+            ctx->noteDrawn(mVboMesh->getGlPrimitive(), corners, 8);
+        else
+            Fbo::getBoundForDrawing()->noteDrawnUnknown();
+    }
     glBindVertexArray(0);
     ctx->bindProgram(previous);
 }

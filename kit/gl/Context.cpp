@@ -3,13 +3,16 @@
 #include "kit/gl/Context.h"
 
 #include "kit/gl/Debug.h"
+#include "kit/gl/Fbo.h"
 #include "kit/gl/ImageIo.h"
 #include "kit/gl/Shader.h"
 #include "kit/gl/Texture.h"
 
+#include <glm/common.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +24,17 @@ namespace {
 
 std::unique_ptr<Context> gContext;
 uint32_t gGeneration = 0;
+bool gFastPaths = true;
 
 } // namespace
+
+void setFastPaths(bool enabled) {
+    gFastPaths = enabled;
+}
+
+bool fastPaths() {
+    return gFastPaths;
+}
 
 Context* context() {
     return gContext.get();
@@ -187,8 +199,103 @@ void Context::drawVertices(GLenum mode, const Vertex* vertices, size_t count, co
     const GLint first = mStream.upload(vertices, count);
     glDrawArrays(mode, first, static_cast<GLsizei>(count));
     ++mDrawCalls;
+    if (gFastPaths && Fbo::getBoundForDrawing() != nullptr) {
+        std::vector<glm::vec4> points(count);
+        for (size_t i = 0; i < count; ++i)
+            points[i] = vertices[i].position;
+        noteDrawn(mode, points.data(), count);
+    }
     glBindVertexArray(0);
     bindProgram(previous);
+}
+
+namespace {
+
+// Widens [lo, hi] by the window position of each clip-space point of `clip` kept by the near plane (z >= -w,
+// the clipping that every primitive undergoes), and of each point where an edge between a kept and a cut
+// point crosses it: the projection of what survives of their hull lies within. False when a surviving point
+// cannot be projected.
+bool widenByHull(const glm::vec4* clip, size_t count, const GLint viewport[4], glm::vec2& lo, glm::vec2& hi) {
+    auto widen = [&](const glm::vec4& c) {
+        if (!(c.w > 1e-6f))
+            return false;
+        const glm::vec2 p((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(viewport[2]) + static_cast<float>(viewport[0]),
+                          (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(viewport[3]) +
+                              static_cast<float>(viewport[1]));
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+        return true;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const float di = clip[i].z + clip[i].w;
+        if (!(di >= 0.0f))
+            continue;
+        if (!widen(clip[i]))
+            return false;
+        for (size_t j = 0; j < count; ++j) {
+            const float dj = clip[j].z + clip[j].w;
+            if (dj < 0.0f && !widen(clip[i] + (clip[j] - clip[i]) * (di / (di - dj))))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Context::coveredArea(GLenum mode, const glm::vec4* points, size_t count, Area& area) const {
+    // Points take their size from the program here (the particles'), which kit cannot see.
+    if (mode == GL_POINTS)
+        return false;
+    float grow = 1.0f;
+    if (mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP) {
+        GLfloat width = 1.0f;
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        grow += width;
+    }
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const glm::mat4 mvp = mProjection.back() * mView.back() * mModel.back();
+    std::vector<glm::vec4> clip(count);
+    bool allKept = true;
+    for (size_t i = 0; i < count; ++i) {
+        clip[i] = mvp * points[i];
+        allKept = allKept && clip[i].z + clip[i].w >= 0.0f;
+    }
+    glm::vec2 lo(INFINITY), hi(-INFINITY);
+    if (allKept || count <= 16) {
+        // Every primitive lies within the hull of all the points.
+        if (!widenByHull(clip.data(), count, viewport, lo, hi))
+            return false;
+    } else if (mode == GL_LINES) {
+        for (size_t i = 0; i + 1 < count; i += 2)
+            if (!widenByHull(&clip[i], 2, viewport, lo, hi))
+                return false;
+    } else {
+        return false;
+    }
+    if (!(lo.x <= hi.x)) {
+        area = Area(); // wholly before the near plane: nothing is drawn
+        return true;
+    }
+    // Far outside any framebuffer it only matters that it is outside; keeps the integers in range.
+    auto pixel = [](float v) { return static_cast<int>(std::max(-1.0e6f, std::min(1.0e6f, v))); };
+    area = Area(pixel(std::floor(lo.x - grow)), pixel(std::floor(lo.y - grow)), pixel(std::ceil(hi.x + grow)) + 1,
+                pixel(std::ceil(hi.y + grow)) + 1);
+    return true;
+}
+
+void Context::noteDrawn(GLenum mode, const glm::vec4* points, size_t count) const {
+    Fbo* fbo = Fbo::getBoundForDrawing();
+    if (fbo == nullptr)
+        return;
+    Area area;
+    if (gFastPaths && coveredArea(mode, points, count, area))
+        fbo->noteDrawn(area);
+    else
+        fbo->noteDrawnUnknown();
 }
 
 } // namespace kit::gl

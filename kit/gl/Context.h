@@ -7,6 +7,7 @@
 
 #include "kit/gl/Color.h"
 #include "kit/gl/GlslProg.h"
+#include "kit/gl/Rect.h"
 #include "kit/gl/StreamBuffer.h"
 
 #include <epoxy/gl.h>
@@ -64,6 +65,14 @@ public:
     GLenum& immediateMode() { return mImmediateMode; }
     bool& immediateOpen() { return mImmediateOpen; }
 
+    // The window pixels (origin lower-left, x2 and y2 excluded) that a primitive of `mode` through these
+    // object-space points can cover under the current matrices and viewport, lines at the current line
+    // width; false when that cannot be told (a point at or behind the eye, points of a size the program sets).
+    bool coveredArea(GLenum mode, const glm::vec4* points, size_t count, Area& area) const;
+    // Adds what a draw of `mode` through these object-space points (or within their bounding box) covers to
+    // the drawn area of the kit framebuffer bound for drawing (see Fbo::getDrawnArea).
+    void noteDrawn(GLenum mode, const glm::vec4* points, size_t count) const;
+
     // Draw calls kit has issued since `setupContext` (a debugging and test statistic).
     uint64_t getDrawCallCount() const { return mDrawCalls; }
     void countDrawCall() { ++mDrawCalls; }
@@ -94,6 +103,12 @@ private:
     uint32_t mGeneration = 0;
     uint64_t mDrawCalls = 0;
 };
+
+// Shortcuts that give the same pixels for less work: a plain texture copy as a framebuffer blit, and the
+// framebuffers' record of the area drawn since their last clear (see Fbo::getDrawnArea). On by default;
+// tests switch them off to compare the pixels.
+void setFastPaths(bool enabled);
+bool fastPaths();
 
 // The current context; null before `setupContext`.
 Context* context();

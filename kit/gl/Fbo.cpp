@@ -5,7 +5,9 @@
 #include "kit/gl/Debug.h"
 #include "kit/gl/Exception.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 namespace kit::gl {
 
@@ -33,6 +35,12 @@ std::string statusName(GLenum status) {
         return hex;
     }
     }
+}
+
+// Every framebuffer kit made, by name, to find the one a draw goes to.
+std::unordered_map<GLuint, Fbo*>& registry() {
+    static std::unordered_map<GLuint, Fbo*> fbos;
+    return fbos;
 }
 
 void attachTexture2d(const TextureBase& tex) {
@@ -74,9 +82,13 @@ Fbo::Fbo(int width, int height, const std::string& label, TextureBaseRef color, 
         throw Exception("framebuffer \"" + label + "\" (" + std::to_string(width) + " x " + std::to_string(height) +
                         ") is incomplete: " + statusName(status));
     }
+    registry()[mId] = this;
 }
 
 Fbo::~Fbo() {
+    const auto it = registry().find(mId);
+    if (it != registry().end() && it->second == this)
+        registry().erase(it);
     if (!detail::isLive(mGeneration))
         return;
     glDeleteFramebuffers(1, &mId);
@@ -113,6 +125,53 @@ void Fbo::bindTexture(int textureUnit, GLenum attachment) {
 void Fbo::unbindTexture(int textureUnit, GLenum attachment) {
     if (attachment == GL_COLOR_ATTACHMENT0)
         mColor->unbind(static_cast<uint8_t>(textureUnit));
+}
+
+bool Fbo::getDrawnArea(Area& area) const {
+    if (!mDrawnKnown || !fastPaths())
+        return false;
+    area = mDrawn;
+    return true;
+}
+
+void Fbo::noteCleared(const ColorA& color) {
+    mDrawnKnown = true;
+    mDrawn = Area();
+    mClearColor = color;
+}
+
+void Fbo::noteDrawn(const Area& area) {
+    if (!mDrawnKnown || area.x1 >= area.x2 || area.y1 >= area.y2)
+        return;
+    // Kept within the framebuffer: nothing outside it is ever drawn.
+    const Area a(std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, mWidth), std::min(area.y2, mHeight));
+    if (a.x1 >= a.x2 || a.y1 >= a.y2)
+        return;
+    if (mDrawn.x1 >= mDrawn.x2 || mDrawn.y1 >= mDrawn.y2)
+        mDrawn = a;
+    else
+        mDrawn = Area(std::min(mDrawn.x1, a.x1), std::min(mDrawn.y1, a.y1), std::max(mDrawn.x2, a.x2),
+                      std::max(mDrawn.y2, a.y2));
+}
+
+void Fbo::noteDrawnUnknown() {
+    mDrawnKnown = false;
+}
+
+Fbo* Fbo::getBoundForDrawing() {
+    GLint binding = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
+    if (binding == 0)
+        return nullptr;
+    const auto it = registry().find(static_cast<GLuint>(binding));
+    return it != registry().end() && detail::isLive(it->second->mGeneration) ? it->second : nullptr;
+}
+
+Fbo* Fbo::findByColorTexture(GLuint textureId) {
+    for (const auto& entry : registry())
+        if (entry.second->mColor->getId() == textureId && detail::isLive(entry.second->mGeneration))
+            return entry.second;
+    return nullptr;
 }
 
 } // namespace kit::gl

@@ -4,6 +4,7 @@
 // kit::Exception naming its status. Creating one leaves the current framebuffer binding as it was.
 #pragma once
 
+#include "kit/gl/Color.h"
 #include "kit/gl/Rect.h"
 #include "kit/gl/Texture.h"
 
@@ -51,6 +52,23 @@ public:
     void bindTexture(int textureUnit = 0, GLenum attachment = GL_COLOR_ATTACHMENT0);
     void unbindTexture(int textureUnit = 0, GLenum attachment = GL_COLOR_ATTACHMENT0);
 
+    // The area of this framebuffer (pixels, origin lower-left, x2 and y2 excluded) outside which its colour
+    // has held nothing but its last whole clear's colour since that clear, as far as kit's draws tell: an
+    // empty area when nothing was drawn since. False when kit cannot tell: before the first whole clear,
+    // after a draw it could not bound (points, a primitive reaching behind the eye), a scissored clear, a
+    // texture update of the colour, or with the fast paths off. Drawing around kit is not seen.
+    bool getDrawnArea(Area& area) const;
+    // The colour of the last whole clear (meaningful while getDrawnArea answers).
+    const ColorA& getClearColor() const { return mClearColor; }
+    // kit's own bookkeeping of the drawn area: a whole clear, a draw within `area`, a draw it cannot bound.
+    void noteCleared(const ColorA& color);
+    void noteDrawn(const Area& area);
+    void noteDrawnUnknown();
+    // The framebuffer made by kit that is bound for drawing now; null for the window's or one made around kit.
+    static Fbo* getBoundForDrawing();
+    // The framebuffer made by kit whose colour texture is `textureId`, or null.
+    static Fbo* findByColorTexture(GLuint textureId);
+
     int getWidth() const { return mWidth; }
     int getHeight() const { return mHeight; }
     glm::ivec2 getSize() const { return {mWidth, mHeight}; }
@@ -69,6 +87,9 @@ protected:
     GLuint mId = 0, mDepth = 0;
     uint32_t mGeneration;
     TextureBaseRef mColor;
+    bool mDrawnKnown = false;
+    Area mDrawn;
+    ColorA mClearColor;
 };
 
 } // namespace kit::gl

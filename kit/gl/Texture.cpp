@@ -4,11 +4,14 @@
 #include "kit/gl/Context.h"
 #include "kit/gl/Debug.h"
 #include "kit/gl/Exception.h"
+#include "kit/gl/Fbo.h"
 #include "kit/gl/Scoped.h"
 #include "kit/gl/Shader.h"
 #include "kit/gl/Wrapper.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -149,6 +152,8 @@ void Texture2d::update(const void* data, GLenum dataFormat, GLenum dataType, int
     ScopedUnit0Bind bind(GL_TEXTURE_2D, mId);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, mipLevel, offset.x, offset.y, width, height, dataFormat, dataType, data);
+    if (Fbo* fbo = Fbo::findByColorTexture(mId))
+        fbo->noteDrawnUnknown();
 }
 
 TextureCubeMap::TextureCubeMap(int width, int height, const std::string& label)
@@ -280,8 +285,81 @@ void TextureCubeMap::generateMipmaps() const {
     enable(GL_DEPTH_TEST, depthTest);
 }
 
+namespace {
+
+// The framebuffer's pixel that a point of the current model space lands on, or false when it does not land
+// within 1/1000 of a pixel corner inside the viewport and the depth range.
+bool pixelCorner(const glm::mat4& mvp, const GLint viewport[4], float x, float y, glm::ivec2& corner) {
+    const glm::vec4 clip = mvp * glm::vec4(x, y, 0.0f, 1.0f);
+    if (!(clip.w > 0.0f) || !(std::fabs(clip.z) < clip.w))
+        return false;
+    const float wx =
+        (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(viewport[2]) + static_cast<float>(viewport[0]);
+    const float wy =
+        (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(viewport[3]) + static_cast<float>(viewport[1]);
+    const float rx = std::round(wx), ry = std::round(wy);
+    if (!(std::fabs(wx - rx) < 1e-3f) || !(std::fabs(wy - ry) < 1e-3f))
+        return false;
+    corner = glm::ivec2(static_cast<int>(rx), static_cast<int>(ry));
+    return corner.x >= viewport[0] && corner.y >= viewport[1] && corner.x <= viewport[0] + viewport[2] &&
+           corner.y <= viewport[1] + viewport[3];
+}
+
+// A framebuffer's colour texture drawn at its own size onto whole pixels, untinted, unblended, with no test
+// or mask that a blit would not also apply: the draw is a copy, and a blit copies the same texels for less.
+// False (nothing done) where the two could differ.
+bool blitCopy(const Texture2d& texture, const Rectf& r) {
+    Fbo* source = fastPaths() ? Fbo::findByColorTexture(texture.getId()) : nullptr;
+    Context* ctx = context();
+    if (source == nullptr || source->getWidth() != texture.getWidth() || source->getHeight() != texture.getHeight() ||
+        glm::vec4(ctx->getCurrentColor()) != glm::vec4(1.0f))
+        return false;
+    for (const GLenum capability : {GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB,
+                                    GL_RASTERIZER_DISCARD, GL_COLOR_LOGIC_OP})
+        if (glIsEnabled(capability))
+            return false;
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GLint drawFramebuffer = 0, readFramebuffer = 0, samples = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    if (!mask[0] || !mask[1] || !mask[2] || !mask[3] || samples != 0 ||
+        static_cast<GLuint>(drawFramebuffer) == source->getId())
+        return false;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const glm::mat4 mvp = ctx->projectionMatrix() * ctx->viewMatrix() * ctx->modelMatrix();
+    glm::ivec2 corners[4];
+    const glm::vec2 points[4] = {{r.x1, r.y1}, {r.x2, r.y1}, {r.x1, r.y2}, {r.x2, r.y2}};
+    for (int i = 0; i < 4; ++i)
+        if (!pixelCorner(mvp, viewport, points[i].x, points[i].y, corners[i]))
+            return false;
+    // An unrotated rectangle, one pixel per texel, left edge on the left.
+    const int w = texture.getWidth(), h = texture.getHeight();
+    const int x1 = corners[0].x, x2 = corners[1].x, yTop = corners[0].y, yBottom = corners[2].y;
+    if (corners[2].x != x1 || corners[3].x != x2 || corners[1].y != yTop || corners[3].y != yBottom || x2 - x1 != w ||
+        std::abs(yTop - yBottom) != h)
+        return false;
+    // The texture's top row (t = 1, or t = 0 when stored top-down) lies at the rectangle's top edge.
+    const int dstY0 = texture.isTopDown() ? yTop : yBottom, dstY1 = texture.isTopDown() ? yBottom : yTop;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source->getId());
+    glBlitFramebuffer(0, 0, w, h, x1, dstY0, x2, dstY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    ctx->countDrawCall();
+    if (Fbo* target = Fbo::getBoundForDrawing())
+        target->noteDrawn(Area(x1, std::min(yTop, yBottom), x2, std::max(yTop, yBottom)));
+    return true;
+}
+
+} // namespace
+
 void draw(const Texture2dRef& texture, const glm::vec2& offset) {
-    draw(texture, Rectf(offset.x, offset.y, offset.x + texture->getWidth(), offset.y + texture->getHeight()));
+    const Rectf rect(offset.x, offset.y, offset.x + static_cast<float>(texture->getWidth()),
+                     offset.y + static_cast<float>(texture->getHeight()));
+    if (blitCopy(*texture, rect))
+        return;
+    draw(texture, rect);
 }
 
 void draw(const Texture2dRef& texture, const Rectf& r) {

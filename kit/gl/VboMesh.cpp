@@ -3,6 +3,9 @@
 
 #include "kit/gl/Exception.h"
 
+#include <glm/common.hpp>
+
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -96,6 +99,8 @@ VboMeshRef VboMesh::create(const geom::Source& source) {
         mesh->mPlacements.push_back({static_cast<geom::Attrib>(a), dims, 0, offset * sizeof(float), stride});
         offset += dims;
     }
+    if (data.dims[geom::POSITION] > 0)
+        mesh->boundPositions(data.attribs[geom::POSITION].data(), data.numVertices, data.dims[geom::POSITION]);
     Buffer buffer;
     buffer.vbo =
         Vbo::create(GL_ARRAY_BUFFER, interleaved.size() * sizeof(float), interleaved.data(), GL_STATIC_DRAW, "mesh");
@@ -125,6 +130,13 @@ void VboMesh::bufferAttrib(geom::Attrib attrib, size_t dataSizeBytes, const void
     if (dataSizeBytes > elementBytes * mNumVertices)
         throw Exception(std::string("VboMesh::bufferAttrib: ") + std::to_string(dataSizeBytes) + " bytes for " +
                         attribName(attrib) + " exceed its " + std::to_string(elementBytes * mNumVertices));
+    if (attrib == geom::POSITION) {
+        // A part written leaves the rest as it was, which kit did not bound.
+        if (dataSizeBytes == elementBytes * mNumVertices)
+            boundPositions(static_cast<const float*>(data), mNumVertices, p->dims);
+        else
+            mBoundsKnown = false;
+    }
     Buffer& buffer = mBuffers[p->buffer];
     if (buffer.stride == 0) {
         buffer.vbo->bufferSubData(p->offset, dataSizeBytes, data);
@@ -156,6 +168,37 @@ void VboMesh::drawImpl(GLint first, GLsizei count) const {
         const GLsizei n = count < 0 ? static_cast<GLsizei>(mNumVertices) - first : count;
         glDrawArrays(mPrimitive, first, n);
     }
+}
+
+void VboMesh::boundPositions(const float* positions, size_t count, uint8_t dims) {
+    mBoundsKnown = false;
+    if (dims < 2 || dims > 4)
+        return;
+    glm::vec3 lo(INFINITY), hi(-INFINITY);
+    for (size_t i = 0; i < count; ++i) {
+        const float* v = positions + i * dims;
+        if (dims == 4 && v[3] != 1.0f)
+            return;
+        const glm::vec3 p(v[0], v[1], dims > 2 ? v[2] : 0.0f);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return;
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    if (count == 0)
+        lo = hi = glm::vec3(0.0f);
+    mBoundsMin = lo;
+    mBoundsMax = hi;
+    mBoundsKnown = true;
+}
+
+bool VboMesh::getBoundingCorners(glm::vec4 corners[8]) const {
+    if (!mBoundsKnown)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        corners[i] = glm::vec4((i & 1) ? mBoundsMax.x : mBoundsMin.x, (i & 2) ? mBoundsMax.y : mBoundsMin.y,
+                               (i & 4) ? mBoundsMax.z : mBoundsMin.z, 1.0f);
+    return true;
 }
 
 } // namespace kit::gl

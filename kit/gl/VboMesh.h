@@ -8,6 +8,8 @@
 #include "kit/gl/Vbo.h"
 
 #include <epoxy/gl.h>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -83,6 +85,9 @@ public:
     GLenum getGlPrimitive() const { return mPrimitive; }
     GLenum getIndexDataType() const { return mIndexType; }
     bool hasAttrib(geom::Attrib attrib) const { return findPlacement(attrib) != nullptr; }
+    // The eight corners of the box that holds every vertex position (w = 1); false when unknown (positions
+    // not all written through kit, or with a w other than 1).
+    bool getBoundingCorners(glm::vec4 corners[8]) const;
 
     const std::vector<Placement>& getPlacements() const { return mPlacements; }
     const VboRef& getBuffer(size_t i) const { return mBuffers[i].vbo; }
@@ -93,6 +98,8 @@ public:
 private:
     VboMesh() = default;
     const Placement* findPlacement(geom::Attrib attrib) const;
+    // Sets the position box from `count` positions of `dims` floats each.
+    void boundPositions(const float* positions, size_t count, uint8_t dims);
 
     struct Buffer {
         VboRef vbo;
@@ -105,6 +112,8 @@ private:
     std::vector<Buffer> mBuffers;
     std::vector<Placement> mPlacements;
     VboRef mIndexVbo;
+    bool mBoundsKnown = false;
+    glm::vec3 mBoundsMin{0.0f}, mBoundsMax{0.0f};
 };
 
 } // namespace kit::gl

@@ -3,6 +3,7 @@
 
 #include "kit/gl/Camera.h"
 #include "kit/gl/Context.h"
+#include "kit/gl/Fbo.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -70,8 +71,19 @@ void viewport(const glm::ivec2& size) {
     glViewport(0, 0, size.x, size.y);
 }
 
+void scissor(int x, int y, int width, int height) {
+    glScissor(x, y, width, height);
+}
+
 void clear(const ColorA& color, bool clearDepthBuffer) {
     glClearColor(color.r, color.g, color.b, color.a);
+    if (Fbo* fbo = fastPaths() ? Fbo::getBoundForDrawing() : nullptr) {
+        // A scissored clear leaves the rest as it was.
+        if (glIsEnabled(GL_SCISSOR_TEST))
+            fbo->noteDrawnUnknown();
+        else
+            fbo->noteCleared(color);
+    }
     if (!clearDepthBuffer) {
         glClear(GL_COLOR_BUFFER_BIT);
         return;

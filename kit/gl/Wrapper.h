@@ -50,6 +50,9 @@ void viewport(int x, int y, int width, int height);
 void viewport(const glm::ivec2& origin, const glm::ivec2& size);
 // Viewport from (0, 0).
 void viewport(const glm::ivec2& size);
+// The scissor box, from the lower-left corner of the framebuffer, in pixels (the test itself is switched
+// with `enable(GL_SCISSOR_TEST)`).
+void scissor(int x, int y, int width, int height);
 // Clears the colour of the bound framebuffer and, when asked, its depth (to 1), whatever the depth mask.
 void clear(const ColorA& color = ColorA(0.0f, 0.0f, 0.0f, 1.0f), bool clearDepthBuffer = true);
 

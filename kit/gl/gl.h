@@ -17,6 +17,7 @@
 #include "kit/gl/Rand.h"
 #include "kit/gl/Rect.h"
 #include "kit/gl/Scoped.h"
+#include "kit/gl/ScopedState.h"
 #include "kit/gl/Shader.h"
 #include "kit/gl/Texture.h"
 #include "kit/gl/VboMesh.h"

@@ -925,3 +925,55 @@ TEST(IntroDraw, AfterAResizeBothLayersAreDrawnWithTheNewViewportAndAspectIntoSet
 }
 
 } // namespace
+
+// ------------------------------------------------------------------------------------------ warm-up
+
+// After the warm-up the effect's first updates and draw behave as the first ones of an effect without it:
+// the particles, the clock and the fog program's uniforms are as they were, the beat square steps at
+// once from half-side 8 and the cube map is redrawn on the first update, not the second.
+TEST(IntroWarmUp, LeavesWhatTheFirstFramesReadAsItFoundIt) {
+    runInApp(64, 48, [] {
+        CIntroFX fx;
+        fx.init();
+        CIntroFXProbe p(fx);
+        const std::vector<glm::vec4> positions = p.positions();
+        const gl::VboMeshRef& mesh = p.particleBatch()->getVboMesh();
+        ds::gOrder = 3;
+        setClock(2.5, 0.02, 2);
+        fx.warmUp();
+        EXPECT_EQ(ds::gOrder, 3);
+        EXPECT_EQ(ds::gTime, 2.5);
+        EXPECT_EQ(ds::gDeltaTime, 0.02);
+        EXPECT_EQ(ds::gRow, 2);
+        EXPECT_EQ(p.positions(), positions);
+        EXPECT_EQ(readBuffer<glm::vec4>(mesh->getBuffer(0)), positions) << "positions uploaded";
+        const gl::GlslProgRef& fog = p.fogShader();
+        for (const char* name : {"addTex", "lighting"}) {
+            GLint value = -1;
+            glGetUniformiv(fog->getHandle(), fog->getUniformLocation(name), &value);
+            EXPECT_EQ(value, 0) << name;
+        }
+        for (const char* name : {"CameraEye", "FogColor", "LightPos", "LightColor"}) {
+            glm::vec4 value(-1.0f);
+            glGetUniformfv(fog->getHandle(), fog->getUniformLocation(name), &value[0]);
+            EXPECT_EQ(glm::vec3(value), glm::vec3(0.0f)) << name;
+        }
+
+        const gl::FboCubeMapRef cube = p.cubeMapFbo();
+        const GLuint cubeTexture = cube->getTextureCubeMap()->getId();
+        const glm::u8vec4 marker(255, 0, 255, 255);
+        for (int update = 1; update <= 2; ++update) {
+            cube->bindFramebufferFace(GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+            gl::viewport(0, 0, 1024, 1024);
+            gl::clear(ColorA(1, 0, 1, 1));
+            gl::Fbo::unbindFramebuffer();
+            setClock(0.1 * update, 0.1, 0);
+            fx.update();
+            const glm::u8vec4 centre =
+                test::readTexture(GL_TEXTURE_CUBE_MAP, cubeTexture, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, 1024, 1024)
+                    .at(512, 512);
+            EXPECT_EQ(centre != marker, update == 1) << "update " << update << " and the cube map";
+            EXPECT_EQ(beatSquareHalf(readColor(p.floorFbo())), 24) << "update " << update << " and the beat square";
+        }
+    });
+}
