@@ -118,18 +118,26 @@ void main() {
 bool initSharedData() {
     const int width = app::getWindowWidth();
     const int height = app::getWindowHeight();
-    gFbo[0] = gl::Fbo::create(width, height, gl::Fbo::Format());
-    gFbo[1] = gl::Fbo::create(width, height, gl::Fbo::Format());
-    gBlurShader =
-        gl::GlslProg::create(gl::GlslProg::Format().vertex(ds::kBlurVertexSource).fragment(ds::kBlurFragmentSource));
-    gPointSpriteShader = gl::GlslProg::create(
-        gl::GlslProg::Format().vertex(ds::kPointSpriteVertexSource).fragment(ds::kPointSpriteFragmentSource));
+    gFbo[0] = gl::Fbo::create(width, height, gl::Fbo::Format().label("scene layer"));
+    gFbo[1] = gl::Fbo::create(width, height, gl::Fbo::Format().label("glow layer"));
+    gBlurShader = gl::GlslProg::create(
+        gl::GlslProg::Format().vertex(ds::kBlurVertexSource).fragment(ds::kBlurFragmentSource).label("blur program"));
+    gPointSpriteShader = gl::GlslProg::create(gl::GlslProg::Format()
+                                                  .vertex(ds::kPointSpriteVertexSource)
+                                                  .fragment(ds::kPointSpriteFragmentSource)
+                                                  .label("point-sprite program"));
     const Rectf window(0.0f, 0.0f, static_cast<float>(app::getWindowWidth()),
                        static_cast<float>(app::getWindowHeight()));
     gBlurQuad = gl::Batch::create(geom::Rect(window), gBlurShader, gl::Batch::AttributeMapping());
-    gSmShader = gl::GlslProg::create(loadFile("data/sm.vert"), loadFile("data/sm.frag"));
-    gEnvMapShader = gl::GlslProg::create(loadFile("data/env_map.vert"), loadFile("data/env_map.frag"));
-    gRainbowTex = gl::Texture2d::create(loadImage("data/rainbow.png"), gl::Texture2d::Format());
+    gBlurQuad->setLabel("blur quad");
+    gSmShader = gl::GlslProg::create(
+        gl::GlslProg::Format().vertex(loadFile("data/sm.vert")).fragment(loadFile("data/sm.frag")).label("sm program"));
+    gEnvMapShader = gl::GlslProg::create(gl::GlslProg::Format()
+                                             .vertex(loadFile("data/env_map.vert"))
+                                             .fragment(loadFile("data/env_map.frag"))
+                                             .label("environment-map program"));
+    gRainbowTex = gl::Texture2d::create(loadImage("data/rainbow.png"),
+                                        gl::Texture2d::Format().label("rainbow (data/rainbow.png)"));
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace kit;
 
@@ -21,6 +22,11 @@ constexpr int kSprites = 100;
 // x moved towards `target` at `rate` per second over `dt`, in double precision, kept as single.
 float approach(float x, double target, double rate, double dt) {
     return static_cast<float>((1.0 - rate * dt) * x + rate * dt * target);
+}
+
+// An image as a texture named by what it shows and where it came from.
+gl::Texture2dRef loadTexture(const std::string& path, const std::string& what, gl::Texture2d::Format format) {
+    return gl::Texture2d::create(loadImage(path), format.label(what + " (" + path + ")"));
 }
 
 } // namespace
@@ -39,8 +45,8 @@ CLogoFX::CLogoFX() : mNoiseBuffer(nullptr), mNoiseBufferSize(0) {}
 CLogoFX::~CLogoFX() = default;
 
 void CLogoFX::init() {
-    mLogoTex = gl::Texture2d::create(loadImage("data/vexa.png"), gl::Texture2d::Format());
-    mTitleTex = gl::Texture2d::create(loadImage("data/zudo.png"), gl::Texture2d::Format());
+    mLogoTex = loadTexture("data/vexa.png", "logo", gl::Texture2d::Format());
+    mTitleTex = loadTexture("data/zudo.png", "title", gl::Texture2d::Format());
 
     mNoiseBufferSize = kNoiseSize * kNoiseSize * 4;
     mNoiseBuffer = static_cast<uint8_t*>(std::malloc(mNoiseBufferSize));
@@ -50,18 +56,19 @@ void CLogoFX::init() {
     std::memset(mNoiseBuffer, 0, mNoiseBufferSize);
     // Default formats; the labels only name them in the driver's messages.
     mNoiseTexA = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize,
-                                       gl::Texture2d::Format().label("logo noise A"));
+                                       gl::Texture2d::Format().label("logo background noise"));
     mNoiseTexB = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize,
-                                       gl::Texture2d::Format().label("logo noise B"));
+                                       gl::Texture2d::Format().label("logo shell noise"));
 
     // Point sprites sample with the origin at the upper-left, so their images are stored top row first.
     gl::Texture2d::Format spriteFormat;
     spriteFormat.loadTopDown(true);
-    mSpriteTex0 = gl::Texture2d::create(loadImage("data/0.png"), spriteFormat);
-    mSpriteTex1 = gl::Texture2d::create(loadImage("data/1.png"), spriteFormat);
+    mSpriteTex0 = loadTexture("data/0.png", "logo upper sprite", spriteFormat);
+    mSpriteTex1 = loadTexture("data/1.png", "logo lower sprite", spriteFormat);
 
     mMeshBatch = gl::Batch::create(gDravelMesh, gl::getStockShader(gl::ShaderDef().lambert().texture()),
                                    gl::Batch::AttributeMapping());
+    mMeshBatch->setLabel("logo mesh");
 
     // Each value is drawn into its own variable first: the order of the draws is the layout. H / 6 is
     // an integer quotient, so the bands sit on whole pixels.
@@ -98,6 +105,8 @@ void CLogoFX::init() {
     const gl::VboMeshRef lowerBand = makeBand(mPositions2);
     mParticleBatch1 = gl::Batch::create(upperBand, gPointSpriteShader, {{geom::CUSTOM_0, "vSize"}});
     mParticleBatch2 = gl::Batch::create(lowerBand, gPointSpriteShader, {{geom::CUSTOM_0, "vSize"}});
+    mParticleBatch1->setLabel("logo upper sprite band");
+    mParticleBatch2->setLabel("logo lower sprite band");
 
     // Point sizes come from the programs from now on; the hall's sprites rely on it too.
     gl::enable(GL_PROGRAM_POINT_SIZE, true);
