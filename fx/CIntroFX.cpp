@@ -379,8 +379,12 @@ void CIntroFX::draw() {
     mFogShader->uniform("LightPos", glm::vec3(0.0f));
     mFogShader->uniform("LightColor", glm::vec3(1.0f));
 
+    // Both layers are seen through the same camera.
+    gl::pushMatrices();
+    gl::setMatrices(mCamera);
     drawSceneLayer();
     drawGlowLayer(sSpin);
+    gl::popMatrices();
 
     sSpin += static_cast<float>(ds::getDeltaTime()) * 0.25f;
 }
@@ -391,9 +395,6 @@ void CIntroFX::drawSceneLayer() {
     gl::clear(kFogColor, true);
     gl::enableDepthRead();
     gl::enableDepthWrite();
-    // Popped at the end of the glow layer, which is seen through the same camera.
-    gl::pushMatrices();
-    gl::setMatrices(mCamera);
 
     gl::color(ColorA(1.0f, 1.0f, 1.0f, 1.0f));
     mFogShader->uniform("addTex", 1);
@@ -470,5 +471,4 @@ void CIntroFX::drawGlowLayer(float spin) {
     gl::disableBlending();
 
     gl::Fbo::unbindFramebuffer();
-    gl::popMatrices();
 }

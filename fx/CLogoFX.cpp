@@ -180,6 +180,20 @@ void CLogoFX::update() {
 void CLogoFX::draw() {
     const double dt = ds::getDeltaTime();
 
+    drawBackground();
+    drawLogo();
+    drawSpriteBands();
+    if (ds::getOrder() >= 1) {
+        drawMesh(dt);
+    }
+    if (ds::getOrder() >= 1) {
+        drawTitle();
+    }
+    // After the drawing, so each frame shows the values the previous one reached.
+    advanceFades(dt);
+}
+
+void CLogoFX::drawBackground() {
     gl::clear(ColorA(0.0f, 0.0f, 0.0f, 1.0f), true);
     gl::viewport(glm::ivec2(0, 0), glm::ivec2(app::getWindowWidth(), app::getWindowHeight()));
     gl::disableDepthRead();
@@ -187,7 +201,9 @@ void CLogoFX::draw() {
 
     gl::color(ColorA(1.0f, 1.0f, 1.0f, 1.0f));
     gl::draw(mNoiseTexA, Rectf(Area(0, 0, app::getWindowWidth(), app::getWindowHeight())));
+}
 
+void CLogoFX::drawLogo() {
     // A pixel camera looking down -Z from the origin: aimed first, then moved, as the framework allows.
     gl::pushMatrices();
     CameraOrtho pixelCamera;
@@ -209,7 +225,9 @@ void CLogoFX::draw() {
         gl::disableBlending();
     }
     gl::popMatrices();
+}
 
+void CLogoFX::drawSpriteBands() {
     gl::enableAdditiveBlending();
     mSpriteTex0->bind(0);
     mParticleBatch1->draw();
@@ -218,78 +236,78 @@ void CLogoFX::draw() {
     mParticleBatch2->draw();
     mSpriteTex1->unbind(0);
     gl::disableBlending();
+}
 
-    if (ds::getOrder() >= 1) {
-        CameraPersp camera;
-        camera.setEyePoint(glm::vec3(0.0f, 0.0f, 0.0f));
-        camera.setPerspective(60.0f,
-                              static_cast<float>(app::getWindowWidth()) / static_cast<float>(app::getWindowHeight()),
-                              0.1f, 1000.0f);
-        camera.lookAt(glm::vec3(0.0f, 0.0f, -100.0f));
+void CLogoFX::drawMesh(double dt) {
+    CameraPersp camera;
+    camera.setEyePoint(glm::vec3(0.0f, 0.0f, 0.0f));
+    camera.setPerspective(60.0f, static_cast<float>(app::getWindowWidth()) / static_cast<float>(app::getWindowHeight()),
+                          0.1f, 1000.0f);
+    camera.lookAt(glm::vec3(0.0f, 0.0f, -100.0f));
 
-        gl::enableDepthWrite(true);
-        gl::enableDepthRead(true);
+    gl::enableDepthWrite(true);
+    gl::enableDepthRead(true);
 
-        // Adds nothing to the picture but writes the depth of z = -10: the mesh shows only where it has
-        // come nearer than that.
-        gl::enableAdditiveBlending();
-        gl::color(ColorA(0.0f, 0.0f, 0.0f, 0.0f));
-        gl::pushMatrices();
+    // Adds nothing to the picture but writes the depth of z = -10: the mesh shows only where it has
+    // come nearer than that.
+    gl::enableAdditiveBlending();
+    gl::color(ColorA(0.0f, 0.0f, 0.0f, 0.0f));
+    gl::pushMatrices();
+    gl::setMatrices(camera);
+    gl::translate(glm::vec3(0.0f, 0.0f, -10.0f));
+    gl::drawSolidRect(Rectf(-20.0f, -20.0f, 20.0f, 20.0f), glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 0.0f));
+    gl::popMatrices();
+    gl::disableBlending();
+
+    if (ds::getOrder() == 4) {
+        gl::enableAlphaBlending();
+    }
+
+    // Half a degree per frame of the framework's count, which runs on while the demo is paused.
+    const float angle = static_cast<float>(app::getElapsedFrames()) * 0.5f * 0.017453292f;
+    auto placeMesh = [&](float scale) {
         gl::setMatrices(camera);
-        gl::translate(glm::vec3(0.0f, 0.0f, -10.0f));
-        gl::drawSolidRect(Rectf(-20.0f, -20.0f, 20.0f, 20.0f), glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 0.0f));
-        gl::popMatrices();
-        gl::disableBlending();
+        gl::translate(glm::vec3(0.0f, 0.0f, sMeshZ));
+        gl::rotate(angle, glm::vec3(1.0f, 0.0f, 0.0f));
+        gl::rotate(angle, glm::vec3(0.0f, 1.0f, 0.0f));
+        gl::rotate(angle, glm::vec3(0.0f, 0.0f, 1.0f));
+        gl::scale(glm::vec3(scale, scale, scale));
+    };
 
-        if (ds::getOrder() == 4) {
-            gl::enableAlphaBlending();
-        }
+    gl::color(ColorA(sRainbowAlpha, sRainbowAlpha, sRainbowAlpha, sRainbowAlpha));
+    gRainbowTex->bind(0);
+    gl::pushMatrices();
+    placeMesh(2.0f);
+    mMeshBatch->draw();
+    gl::popMatrices();
+    gRainbowTex->unbind(0);
 
-        // Half a degree per frame of the framework's count, which runs on while the demo is paused.
-        const float angle = static_cast<float>(app::getElapsedFrames()) * 0.5f * 0.017453292f;
-        auto placeMesh = [&](float scale) {
-            gl::setMatrices(camera);
-            gl::translate(glm::vec3(0.0f, 0.0f, sMeshZ));
-            gl::rotate(angle, glm::vec3(1.0f, 0.0f, 0.0f));
-            gl::rotate(angle, glm::vec3(0.0f, 1.0f, 0.0f));
-            gl::rotate(angle, glm::vec3(0.0f, 0.0f, 1.0f));
-            gl::scale(glm::vec3(scale, scale, scale));
-        };
+    // The shell: the same mesh 1 % larger in the current noise B, whose alpha the update lowers.
+    gl::enableAlphaBlending();
+    gl::color(ColorA(1.0f, 1.0f, 1.0f, sShellAlpha));
+    mNoiseTexB->bind(0);
+    gl::pushMatrices();
+    placeMesh(2.02f);
+    mMeshBatch->draw();
+    gl::popMatrices();
+    mNoiseTexB->unbind(0);
+    gl::disableBlending();
 
-        gl::color(ColorA(sRainbowAlpha, sRainbowAlpha, sRainbowAlpha, sRainbowAlpha));
-        gRainbowTex->bind(0);
-        gl::pushMatrices();
-        placeMesh(2.0f);
-        mMeshBatch->draw();
-        gl::popMatrices();
-        gRainbowTex->unbind(0);
+    sMeshZ = approach(sMeshZ, -4.0, static_cast<double>(0.05f), dt);
+}
 
-        // The shell: the same mesh 1 % larger in the current noise B, whose alpha the update lowers.
-        gl::enableAlphaBlending();
-        gl::color(ColorA(1.0f, 1.0f, 1.0f, sShellAlpha));
-        mNoiseTexB->bind(0);
-        gl::pushMatrices();
-        placeMesh(2.02f);
-        mMeshBatch->draw();
-        gl::popMatrices();
-        mNoiseTexB->unbind(0);
-        gl::disableBlending();
+void CLogoFX::drawTitle() {
+    gl::enableAlphaBlending();
+    gl::pushMatrices();
+    gl::color(ColorA(sTitleAlpha, sTitleAlpha, sTitleAlpha, sTitleAlpha));
+    const Rectf title = Rectf(Area(0, 0, mTitleTex->getWidth(), mTitleTex->getHeight()));
+    const Rectf window = Rectf(Area(0, 0, app::getWindowWidth(), app::getWindowHeight()));
+    gl::draw(mTitleTex, title.getCenteredFit(window, true));
+    gl::popMatrices();
+    gl::disableBlending();
+}
 
-        sMeshZ = approach(sMeshZ, -4.0, static_cast<double>(0.05f), dt);
-    }
-
-    if (ds::getOrder() >= 1) {
-        gl::enableAlphaBlending();
-        gl::pushMatrices();
-        gl::color(ColorA(sTitleAlpha, sTitleAlpha, sTitleAlpha, sTitleAlpha));
-        const Rectf title = Rectf(Area(0, 0, mTitleTex->getWidth(), mTitleTex->getHeight()));
-        const Rectf window = Rectf(Area(0, 0, app::getWindowWidth(), app::getWindowHeight()));
-        gl::draw(mTitleTex, title.getCenteredFit(window, true));
-        gl::popMatrices();
-        gl::disableBlending();
-    }
-
-    // After the drawing, so each frame shows the values the previous one reached.
+void CLogoFX::advanceFades(double dt) {
     if (ds::getOrder() == 0) {
         sLogoAlpha = approach(sLogoAlpha, 1.0, 0.5, dt);
     } else if (ds::getOrder() == 1) {

@@ -27,6 +27,15 @@ public:
     // The whole picture of the part, then the fades that follow the music order.
     void draw() override;
 
+private:
+    // The passes of draw, in the order they run.
+    void drawBackground();
+    void drawLogo();
+    void drawSpriteBands();
+    void drawMesh(double dt);
+    void drawTitle();
+    void advanceFades(double dt);
+
 protected:
     // Protected rather than private so that tests can read them through a subclass; nothing else does.
     uint8_t* mNoiseBuffer;
