@@ -53,14 +53,16 @@ TEST(Rand, ValuesStayWithinFifteenBits) {
 
 TEST(MessageBox, TextAndCaptionGoToStandardErrorAndTheHandler) {
     std::vector<std::string> seen;
-    kit::sys::setMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned flags) {
-        seen.push_back(caption + "|" + text + "|" + std::to_string(flags));
-    });
+    kit::sys::setMessageBoxHandler(
+        [&](const std::string& text, const std::string& caption, kit::sys::BoxStacking stacking) {
+            seen.push_back(caption + "|" + text + "|" +
+                           (stacking == kit::sys::BoxStacking::KeptAbove ? "above" : "ordinary"));
+        });
     testing::internal::CaptureStderr();
-    kit::sys::messageBox("Can't init demo system!", "Error", kit::sys::MB_ICONERROR);
+    kit::sys::messageBox("Can't init demo system!", "Error");
     const std::string err = testing::internal::GetCapturedStderr();
     kit::sys::setMessageBoxHandler(nullptr);
-    EXPECT_EQ(seen, std::vector<std::string>{"Error|Can't init demo system!|16"});
+    EXPECT_EQ(seen, std::vector<std::string>{"Error|Can't init demo system!|ordinary"});
     EXPECT_EQ(err, "Error: Can't init demo system!\n");
 }
 
