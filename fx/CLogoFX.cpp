@@ -322,11 +322,11 @@ void CLogoFX::advanceFades(double dt) {
     }
 }
 
-LogoFXStatics getLogoFXStaticsForTest() {
+CLogoFX::Statics CLogoFX::getStatics() {
     return {sNoiseAlphaB, sLogoAlpha, sTitleAlpha, sShellAlpha, sRainbowAlpha, sMeshZ};
 }
 
-void setLogoFXStaticsForTest(const LogoFXStatics& values) {
+void CLogoFX::setStatics(const Statics& values) {
     sNoiseAlphaB = values.noiseAlphaB;
     sLogoAlpha = values.logoAlpha;
     sTitleAlpha = values.titleAlpha;

@@ -34,6 +34,23 @@
 #include <ucontext.h>
 #include <vector>
 
+// The effect with the members the upload figures need and the fading values (outside the anonymous namespace: the
+// effect's friend is the global LogoProbe).
+class LogoProbe : public CLogoFX {
+public:
+    using CLogoFX::getStatics;
+    using CLogoFX::setStatics;
+
+    void uploadsOnly() {
+        mNoiseTexA->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
+        mNoiseTexB->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
+        for (const kit::gl::BatchRef& batch : {mParticleBatch1, mParticleBatch2}) {
+            batch->getVboMesh()->bufferAttrib(kit::geom::POSITION, mPositions1);
+            batch->getVboMesh()->bufferAttrib(kit::geom::COLOR, mColors);
+        }
+    }
+};
+
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
@@ -58,19 +75,6 @@ Spread spread(std::vector<double> v) {
     auto at = [&](double q) { return v[static_cast<size_t>(q * (v.size() - 1))]; };
     return {at(0.5), at(0.1), at(0.9)};
 }
-
-// The effect with the members the upload figures need.
-class LogoBench : public CLogoFX {
-public:
-    void uploadsOnly() {
-        mNoiseTexA->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
-        mNoiseTexB->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
-        for (const kit::gl::BatchRef& batch : {mParticleBatch1, mParticleBatch2}) {
-            batch->getVboMesh()->bufferAttrib(kit::geom::POSITION, mPositions1);
-            batch->getVboMesh()->bufferAttrib(kit::geom::COLOR, mColors);
-        }
-    }
-};
 
 class UpdateApp : public kit::app::App {
 public:
@@ -106,7 +110,7 @@ public:
     }
 
 private:
-    LogoBench mEffect;
+    LogoProbe mEffect;
 };
 
 // CPU-time samples of the main thread: a task-clock counter that signals every 250 microseconds of the
@@ -220,11 +224,11 @@ void measureFrames() {
     hooks.beforeDraw = [&](kit::app::App&) {
         updated = nowMs();
         // Order 1 with everything in view: the mesh in front of the plane, logo and title half faded.
-        LogoFXStatics s = getLogoFXStaticsForTest();
+        auto s = LogoProbe::getStatics();
         s.meshZ = -6.0f;
         s.logoAlpha = 0.5f;
         s.titleAlpha = 0.8f;
-        setLogoFXStaticsForTest(s);
+        LogoProbe::setStatics(s);
     };
     hooks.afterDraw = [&](kit::app::App&) {
         submitted = nowMs();
