@@ -146,8 +146,8 @@ void diskSync() {
         for (size_t k = 0; k < growth.size(); ++k) {
             if (growth[k].frames > frame) {
                 const int64_t blockStart = k == 0 ? 0 : growth[k - 1].frames;
-                return growth[k].when + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>((frame - blockStart) / 44100.0));
+                return growth[k].when + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                            static_cast<double>(frame - blockStart) / 44100.0));
             }
         }
         return growth.back().when;

@@ -63,7 +63,7 @@ double nowMs() {
 double clockMs(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 struct Spread {
@@ -72,7 +72,7 @@ struct Spread {
 
 Spread spread(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[static_cast<size_t>(q * (v.size() - 1))]; };
+    auto at = [&](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))]; };
     return {at(0.5), at(0.1), at(0.9)};
 }
 
@@ -196,7 +196,8 @@ std::string shares() {
     std::snprintf(line, sizeof line, "  main thread CPU samples: %zu, one per 250 us of its CPU time\n", n);
     std::string text = line;
     for (const auto& [group, count] : byGroup) {
-        std::snprintf(line, sizeof line, "    %5.1f %%  %s\n", 100.0 * count / n, group.c_str());
+        std::snprintf(line, sizeof line, "    %5.1f %%  %s\n",
+                      100.0 * static_cast<double>(count) / static_cast<double>(n), group.c_str());
         text += line;
     }
     return text;

@@ -273,7 +273,8 @@ void TextureCubeMap::generateMipmaps() const {
 }
 
 void draw(const Texture2dRef& texture, const glm::vec2& offset) {
-    draw(texture, Rectf(offset.x, offset.y, offset.x + texture->getWidth(), offset.y + texture->getHeight()));
+    draw(texture, Rectf(offset.x, offset.y, offset.x + static_cast<float>(texture->getWidth()),
+                        offset.y + static_cast<float>(texture->getHeight())));
 }
 
 void draw(const Texture2dRef& texture, const Rectf& r) {

@@ -87,19 +87,19 @@ Seen showAndClose(const char* text, const char* caption, kit::sys::BoxStacking s
     const guint watch = g_timeout_add(
         20,
         [](gpointer data) -> gboolean {
-            auto* job = static_cast<Job*>(data);
-            GtkWidget* box = boxWithKeyboard(job->caption);
+            auto* pending = static_cast<Job*>(data);
+            GtkWidget* box = boxWithKeyboard(pending->caption);
             if (box == nullptr) {
                 return G_SOURCE_CONTINUE;
             }
-            job->seen.found = true;
-            job->seen.title = gtk_window_get_title(GTK_WINDOW(box));
-            job->seen.modal = gtk_window_get_modal(GTK_WINDOW(box));
-            job->seen.xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(box)));
-            job->seen.keptAbove = xtools::hasWindowState(job->seen.xid, "_NET_WM_STATE_ABOVE");
-            gtk_container_forall(GTK_CONTAINER(box), collect, &job->seen);
-            job->closing = true;
-            job->close(job->seen);
+            pending->seen.found = true;
+            pending->seen.title = gtk_window_get_title(GTK_WINDOW(box));
+            pending->seen.modal = gtk_window_get_modal(GTK_WINDOW(box));
+            pending->seen.xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(box)));
+            pending->seen.keptAbove = xtools::hasWindowState(pending->seen.xid, "_NET_WM_STATE_ABOVE");
+            gtk_container_forall(GTK_CONTAINER(box), collect, &pending->seen);
+            pending->closing = true;
+            pending->close(pending->seen);
             return G_SOURCE_REMOVE;
         },
         &job);
