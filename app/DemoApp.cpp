@@ -18,7 +18,7 @@ const ds::Span kIntroSpan{5, 0, 33, 63};
 const ds::Span kLogoSpan{0, 0, 4, 15};
 
 void errorBox(const char* text) {
-    sys::messageBox(text, "Error", sys::MB_ICONERROR);
+    sys::messageBox(text, "Error");
 }
 } // namespace
 

@@ -11,8 +11,7 @@
 void prepareSettings(kit::app::Settings* settings) {
     GtkWidget* dialog = createSetupDialog();
     if (dialog == nullptr) {
-        kit::sys::messageBox("Can't create dialog box!", "prepareSettings()",
-                             kit::sys::MB_TOPMOST | kit::sys::MB_ICONERROR);
+        kit::sys::messageBox("Can't create dialog box!", "prepareSettings()", kit::sys::BoxStacking::KeptAbove);
         std::exit(1);
     }
     runSetupDialog(dialog);

@@ -14,7 +14,7 @@ int runDemo(const kit::app::SettingsFn& prepareSettings, const kit::app::LaunchH
     } catch (const std::exception& e) {
         // A missing data file, a shader that does not build, a window that cannot open. The window has
         // gone by now; the box says it where a viewer who started the demo from the desktop sees it.
-        kit::sys::messageBox(e.what(), "Error", kit::sys::MB_ICONERROR);
+        kit::sys::messageBox(e.what(), "Error");
         return 1;
     }
     return kit::sys::terminationSignal() != 0 ? kit::sys::terminationExitCode() : 0;

@@ -26,5 +26,5 @@ add_library(demo_dialog STATIC
     ${CMAKE_CURRENT_LIST_DIR}/PrepareSettings.cpp
     ${dialog_resource_c}
     ${dialog_resource_h})
-target_include_directories(demo_dialog PRIVATE ${dialog_generated_dir})
+target_include_directories(demo_dialog PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${dialog_generated_dir})
 target_link_libraries(demo_dialog PUBLIC PkgConfig::GTK3 kit_sys)

@@ -1,6 +1,5 @@
 #include "ds/Music.h"
 
-#include "kit/app/App.h"
 #include "kit/audio/Audio.h"
 #include "kit/sys/MessageBox.h"
 
@@ -16,18 +15,16 @@ CTimer* gTimer = nullptr;
 
 namespace {
 void errorBox(const char* text) {
-    kit::sys::messageBox(text, "Error", kit::sys::MB_ICONERROR);
+    kit::sys::messageBox(text, "Error");
 }
 } // namespace
 
 bool musicInit(const void* module, uint32_t length) {
-    const kit::app::WindowRef window = kit::app::getWindow();
-    void* native = window ? window->getNative() : nullptr;
-    if (!kit::audio::init(-1, 44100, 0, native, nullptr)) {
+    if (!kit::audio::init(44100)) {
         errorBox("Can't init BASS!");
         return false;
     }
-    gMusic = kit::audio::musicLoad(true, module, 0, length, 0, 0);
+    gMusic = kit::audio::musicLoad(module, length);
     if (gMusic == 0) {
         errorBox("Can't load music!");
         return false;

@@ -18,7 +18,7 @@ ObjLoader loadSharedMesh(const char* path) {
     try {
         return ObjLoader(loadFile(path), true, true, true);
     } catch (const std::exception& e) {
-        kit::sys::messageBox(e.what(), "Error", kit::sys::MB_ICONERROR);
+        kit::sys::messageBox(e.what(), "Error");
         std::exit(1);
     }
 }
@@ -154,22 +154,26 @@ void main() {
 bool initSharedData() {
     const int width = app::getWindowWidth();
     const int height = app::getWindowHeight();
-    gFbo[0] = gl::Fbo::create(width, height, gl::Fbo::Format());
-    gFbo[1] = gl::Fbo::create(width, height, gl::Fbo::Format());
-    gBlurShader =
-        gl::GlslProg::create(gl::GlslProg::Format().vertex(ds::kBlurVertexSource).fragment(ds::kBlurFragmentSource));
-    gPointSpriteShader = gl::GlslProg::create(
-        gl::GlslProg::Format().vertex(ds::kPointSpriteVertexSource).fragment(ds::kPointSpriteFragmentSource));
+    gFbo[0] = gl::Fbo::create(width, height, gl::Fbo::Format().label("scene layer"));
+    gFbo[1] = gl::Fbo::create(width, height, gl::Fbo::Format().label("glow layer"));
+    gBlurShader = gl::GlslProg::create(
+        gl::GlslProg::Format().vertex(ds::kBlurVertexSource).fragment(ds::kBlurFragmentSource).label("blur program"));
+    gPointSpriteShader = gl::GlslProg::create(gl::GlslProg::Format()
+                                                  .vertex(ds::kPointSpriteVertexSource)
+                                                  .fragment(ds::kPointSpriteFragmentSource)
+                                                  .label("point-sprite program"));
     const Rectf window(0.0f, 0.0f, static_cast<float>(app::getWindowWidth()),
                        static_cast<float>(app::getWindowHeight()));
     gBlurQuad = gl::Batch::create(geom::Rect(window), gBlurShader, gl::Batch::AttributeMapping());
-    // Each vertex source is read before its fragment source (arguments of one call are read in no fixed
-    // order), so with both missing the vertex file is the one named.
-    DataSourceRef smVertex = loadFile("data/sm.vert");
-    gSmShader = gl::GlslProg::create(smVertex, loadFile("data/sm.frag"));
-    DataSourceRef envMapVertex = loadFile("data/env_map.vert");
-    gEnvMapShader = gl::GlslProg::create(envMapVertex, loadFile("data/env_map.frag"));
-    gRainbowTex = gl::Texture2d::create(loadImage("data/rainbow.png"), gl::Texture2d::Format());
+    gBlurQuad->setLabel("blur quad");
+    gSmShader = gl::GlslProg::create(
+        gl::GlslProg::Format().vertex(loadFile("data/sm.vert")).fragment(loadFile("data/sm.frag")).label("sm program"));
+    gEnvMapShader = gl::GlslProg::create(gl::GlslProg::Format()
+                                             .vertex(loadFile("data/env_map.vert"))
+                                             .fragment(loadFile("data/env_map.frag"))
+                                             .label("environment-map program"));
+    gRainbowTex = gl::Texture2d::create(loadImage("data/rainbow.png"),
+                                        gl::Texture2d::Format().label("rainbow (data/rainbow.png)"));
     return true;
 }
 

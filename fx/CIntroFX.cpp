@@ -8,6 +8,7 @@
 #include "kit/sys/Rand.h"
 
 #include <cmath>
+#include <string>
 
 using namespace kit;
 
@@ -90,8 +91,14 @@ void main() {
 }
 )";
 
-gl::Texture2dRef loadTexture(const char* path) {
-    return gl::Texture2d::create(loadImage(path), gl::Texture2d::Format());
+// An image as a texture named by what it shows and where it came from.
+gl::Texture2dRef loadTexture(const std::string& path, const std::string& what) {
+    return gl::Texture2d::create(loadImage(path), gl::Texture2d::Format().label(what + " (" + path + ")"));
+}
+
+gl::BatchRef labelled(const gl::BatchRef& batch, const std::string& label) {
+    batch->setLabel(label);
+    return batch;
 }
 
 } // namespace
@@ -101,23 +108,24 @@ CIntroFX::CIntroFX() : mParticleCount(500) {}
 CIntroFX::~CIntroFX() = default;
 
 void CIntroFX::init() {
-    mHexTex = loadTexture("data/hex.png");
-    mCubeMapFbo = gl::FboCubeMap::create(1024, 1024, gl::FboCubeMap::Format());
-    mFloorFbo = gl::Fbo::create(512, 512, gl::Fbo::Format());
+    mHexTex = loadTexture("data/hex.png", "hall hex");
+    mCubeMapFbo = gl::FboCubeMap::create(1024, 1024, gl::FboCubeMap::Format().label("hall cube map"));
+    mFloorFbo = gl::Fbo::create(512, 512, gl::Fbo::Format().label("hall floor pattern"));
     mFogShader = gl::GlslProg::create(
         gl::GlslProg::Format().vertex(kFogVertexSource).fragment(kFogFragmentSource).label("fog program"));
-    mSpriteTex = loadTexture("data/ps.png");
-    mIcosaBatch = gl::Batch::create(geom::Icosahedron(), mFogShader);
-    mMeshFogBatch = gl::Batch::create(gDravelMesh, mFogShader);
-    mMeshEnvBatch = gl::Batch::create(gDravelMesh, gEnvMapShader);
-    mPillarBatch = gl::Batch::create(geom::Cube(), mFogShader);
-    mFloorBatch = gl::Batch::create(geom::Rect(Rectf(0.0f, 0.0f, 256.0f, 256.0f)), mFogShader);
+    mSpriteTex = loadTexture("data/ps.png", "hall sprite");
+    mIcosaBatch = labelled(gl::Batch::create(geom::Icosahedron(), mFogShader), "hall icosahedron");
+    mMeshFogBatch = labelled(gl::Batch::create(gDravelMesh, mFogShader), "hall fogged mesh");
+    mMeshEnvBatch = labelled(gl::Batch::create(gDravelMesh, gEnvMapShader), "hall environment-mapped mesh");
+    mPillarBatch = labelled(gl::Batch::create(geom::Cube(), mFogShader), "hall pillar");
+    mFloorBatch = labelled(gl::Batch::create(geom::Rect(Rectf(0.0f, 0.0f, 256.0f, 256.0f)), mFogShader), "hall floor");
     {
         const ObjLoader pedestal(loadFile("data/tpl.obj"), true, true, true);
-        mPedestalBatch = gl::Batch::create(pedestal, gl::getStockShader(gl::ShaderDef().texture().lambert()));
+        mPedestalBatch = labelled(gl::Batch::create(pedestal, gl::getStockShader(gl::ShaderDef().texture().lambert())),
+                                  "hall pedestal");
     }
-    mPedestalTex = loadTexture("data/tech_pedestal_COL.png");
-    mPillarFbo = gl::Fbo::create(64, 256, gl::Fbo::Format());
+    mPedestalTex = loadTexture("data/tech_pedestal_COL.png", "hall pedestal");
+    mPillarFbo = gl::Fbo::create(64, 256, gl::Fbo::Format().label("hall pillar pattern"));
 
     // Four draws per particle in this order; the logo part's draws follow them in both sequences.
     for (int i = 0; i < mParticleCount; ++i) {
@@ -139,7 +147,8 @@ void CIntroFX::init() {
     mesh->bufferAttrib(geom::POSITION, mPositions.size() * sizeof(glm::vec4), mPositions.data());
     mesh->bufferAttrib(geom::COLOR, mColors.size() * sizeof(glm::vec4), mColors.data());
     mesh->bufferAttrib(geom::CUSTOM_0, mSizes.size() * sizeof(float), mSizes.data());
-    mParticleBatch = gl::Batch::create(mesh, gPointSpriteShader, {{geom::CUSTOM_0, "vSize"}});
+    mParticleBatch =
+        labelled(gl::Batch::create(mesh, gPointSpriteShader, {{geom::CUSTOM_0, "vSize"}}), "hall particles");
 }
 
 // --- objects drawn both into the cube map and into the layers
@@ -370,8 +379,12 @@ void CIntroFX::draw() {
     mFogShader->uniform("LightPos", glm::vec3(0.0f));
     mFogShader->uniform("LightColor", glm::vec3(1.0f));
 
+    // Both layers are seen through the same camera.
+    gl::pushMatrices();
+    gl::setMatrices(mCamera);
     drawSceneLayer();
     drawGlowLayer(sSpin);
+    gl::popMatrices();
 
     sSpin += static_cast<float>(ds::getDeltaTime()) * 0.25f;
 }
@@ -382,9 +395,6 @@ void CIntroFX::drawSceneLayer() {
     gl::clear(kFogColor, true);
     gl::enableDepthRead();
     gl::enableDepthWrite();
-    // Popped at the end of the glow layer, which is seen through the same camera.
-    gl::pushMatrices();
-    gl::setMatrices(mCamera);
 
     gl::color(ColorA(1.0f, 1.0f, 1.0f, 1.0f));
     mFogShader->uniform("addTex", 1);
@@ -461,7 +471,6 @@ void CIntroFX::drawGlowLayer(float spin) {
     gl::disableBlending();
 
     gl::Fbo::unbindFramebuffer();
-    gl::popMatrices();
 }
 
 // --- warm-up

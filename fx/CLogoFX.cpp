@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace kit;
 
@@ -21,6 +22,11 @@ constexpr int kSprites = 100;
 // x moved towards `target` at `rate` per second over `dt`, in double precision, kept as single.
 float approach(float x, double target, double rate, double dt) {
     return static_cast<float>((1.0 - rate * dt) * x + rate * dt * target);
+}
+
+// An image as a texture named by what it shows and where it came from.
+gl::Texture2dRef loadTexture(const std::string& path, const std::string& what, gl::Texture2d::Format format) {
+    return gl::Texture2d::create(loadImage(path), format.label(what + " (" + path + ")"));
 }
 
 } // namespace
@@ -39,8 +45,8 @@ CLogoFX::CLogoFX() : mNoiseBuffer(nullptr), mNoiseBufferSize(0) {}
 CLogoFX::~CLogoFX() = default;
 
 void CLogoFX::init() {
-    mLogoTex = gl::Texture2d::create(loadImage("data/vexa.png"), gl::Texture2d::Format());
-    mTitleTex = gl::Texture2d::create(loadImage("data/zudo.png"), gl::Texture2d::Format());
+    mLogoTex = loadTexture("data/vexa.png", "logo", gl::Texture2d::Format());
+    mTitleTex = loadTexture("data/zudo.png", "title", gl::Texture2d::Format());
 
     mNoiseBufferSize = kNoiseSize * kNoiseSize * 4;
     mNoiseBuffer = static_cast<uint8_t*>(std::malloc(mNoiseBufferSize));
@@ -50,18 +56,19 @@ void CLogoFX::init() {
     std::memset(mNoiseBuffer, 0, mNoiseBufferSize);
     // Default formats; the labels only name them in the driver's messages.
     mNoiseTexA = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize,
-                                       gl::Texture2d::Format().label("logo noise A"));
+                                       gl::Texture2d::Format().label("logo background noise"));
     mNoiseTexB = gl::Texture2d::create(mNoiseBuffer, GL_RGBA, kNoiseSize, kNoiseSize,
-                                       gl::Texture2d::Format().label("logo noise B"));
+                                       gl::Texture2d::Format().label("logo shell noise"));
 
     // Point sprites sample with the origin at the upper-left, so their images are stored top row first.
     gl::Texture2d::Format spriteFormat;
     spriteFormat.loadTopDown(true);
-    mSpriteTex0 = gl::Texture2d::create(loadImage("data/0.png"), spriteFormat);
-    mSpriteTex1 = gl::Texture2d::create(loadImage("data/1.png"), spriteFormat);
+    mSpriteTex0 = loadTexture("data/0.png", "logo upper sprite", spriteFormat);
+    mSpriteTex1 = loadTexture("data/1.png", "logo lower sprite", spriteFormat);
 
     mMeshBatch = gl::Batch::create(gDravelMesh, gl::getStockShader(gl::ShaderDef().lambert().texture()),
                                    gl::Batch::AttributeMapping());
+    mMeshBatch->setLabel("logo mesh");
 
     // Each value is drawn into its own variable first: the order of the draws is the layout. H / 6 is
     // an integer quotient, so the bands sit on whole pixels.
@@ -98,6 +105,8 @@ void CLogoFX::init() {
     const gl::VboMeshRef lowerBand = makeBand(mPositions2);
     mParticleBatch1 = gl::Batch::create(upperBand, gPointSpriteShader, {{geom::CUSTOM_0, "vSize"}});
     mParticleBatch2 = gl::Batch::create(lowerBand, gPointSpriteShader, {{geom::CUSTOM_0, "vSize"}});
+    mParticleBatch1->setLabel("logo upper sprite band");
+    mParticleBatch2->setLabel("logo lower sprite band");
 
     // Point sizes come from the programs from now on; the hall's sprites rely on it too.
     gl::enable(GL_PROGRAM_POINT_SIZE, true);
@@ -171,6 +180,20 @@ void CLogoFX::update() {
 void CLogoFX::draw() {
     const double dt = ds::getDeltaTime();
 
+    drawBackground();
+    drawLogo();
+    drawSpriteBands();
+    if (ds::getOrder() >= 1) {
+        drawMesh(dt);
+    }
+    if (ds::getOrder() >= 1) {
+        drawTitle();
+    }
+    // After the drawing, so each frame shows the values the previous one reached.
+    advanceFades(dt);
+}
+
+void CLogoFX::drawBackground() {
     gl::clear(ColorA(0.0f, 0.0f, 0.0f, 1.0f), true);
     gl::viewport(glm::ivec2(0, 0), glm::ivec2(app::getWindowWidth(), app::getWindowHeight()));
     gl::disableDepthRead();
@@ -178,7 +201,9 @@ void CLogoFX::draw() {
 
     gl::color(ColorA(1.0f, 1.0f, 1.0f, 1.0f));
     gl::draw(mNoiseTexA, Rectf(Area(0, 0, app::getWindowWidth(), app::getWindowHeight())));
+}
 
+void CLogoFX::drawLogo() {
     // A pixel camera looking down -Z from the origin: aimed first, then moved, as the framework allows.
     gl::pushMatrices();
     CameraOrtho pixelCamera;
@@ -200,7 +225,9 @@ void CLogoFX::draw() {
         gl::disableBlending();
     }
     gl::popMatrices();
+}
 
+void CLogoFX::drawSpriteBands() {
     gl::enableAdditiveBlending();
     mSpriteTex0->bind(0);
     mParticleBatch1->draw();
@@ -209,78 +236,78 @@ void CLogoFX::draw() {
     mParticleBatch2->draw();
     mSpriteTex1->unbind(0);
     gl::disableBlending();
+}
 
-    if (ds::getOrder() >= 1) {
-        CameraPersp camera;
-        camera.setEyePoint(glm::vec3(0.0f, 0.0f, 0.0f));
-        camera.setPerspective(60.0f,
-                              static_cast<float>(app::getWindowWidth()) / static_cast<float>(app::getWindowHeight()),
-                              0.1f, 1000.0f);
-        camera.lookAt(glm::vec3(0.0f, 0.0f, -100.0f));
+void CLogoFX::drawMesh(double dt) {
+    CameraPersp camera;
+    camera.setEyePoint(glm::vec3(0.0f, 0.0f, 0.0f));
+    camera.setPerspective(60.0f, static_cast<float>(app::getWindowWidth()) / static_cast<float>(app::getWindowHeight()),
+                          0.1f, 1000.0f);
+    camera.lookAt(glm::vec3(0.0f, 0.0f, -100.0f));
 
-        gl::enableDepthWrite(true);
-        gl::enableDepthRead(true);
+    gl::enableDepthWrite(true);
+    gl::enableDepthRead(true);
 
-        // Adds nothing to the picture but writes the depth of z = -10: the mesh shows only where it has
-        // come nearer than that.
-        gl::enableAdditiveBlending();
-        gl::color(ColorA(0.0f, 0.0f, 0.0f, 0.0f));
-        gl::pushMatrices();
+    // Adds nothing to the picture but writes the depth of z = -10: the mesh shows only where it has
+    // come nearer than that.
+    gl::enableAdditiveBlending();
+    gl::color(ColorA(0.0f, 0.0f, 0.0f, 0.0f));
+    gl::pushMatrices();
+    gl::setMatrices(camera);
+    gl::translate(glm::vec3(0.0f, 0.0f, -10.0f));
+    gl::drawSolidRect(Rectf(-20.0f, -20.0f, 20.0f, 20.0f), glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 0.0f));
+    gl::popMatrices();
+    gl::disableBlending();
+
+    if (ds::getOrder() == 4) {
+        gl::enableAlphaBlending();
+    }
+
+    // Half a degree per frame of the framework's count, which runs on while the demo is paused.
+    const float angle = static_cast<float>(app::getElapsedFrames()) * 0.5f * 0.017453292f;
+    auto placeMesh = [&](float scale) {
         gl::setMatrices(camera);
-        gl::translate(glm::vec3(0.0f, 0.0f, -10.0f));
-        gl::drawSolidRect(Rectf(-20.0f, -20.0f, 20.0f, 20.0f), glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 0.0f));
-        gl::popMatrices();
-        gl::disableBlending();
+        gl::translate(glm::vec3(0.0f, 0.0f, sMeshZ));
+        gl::rotate(angle, glm::vec3(1.0f, 0.0f, 0.0f));
+        gl::rotate(angle, glm::vec3(0.0f, 1.0f, 0.0f));
+        gl::rotate(angle, glm::vec3(0.0f, 0.0f, 1.0f));
+        gl::scale(glm::vec3(scale, scale, scale));
+    };
 
-        if (ds::getOrder() == 4) {
-            gl::enableAlphaBlending();
-        }
+    gl::color(ColorA(sRainbowAlpha, sRainbowAlpha, sRainbowAlpha, sRainbowAlpha));
+    gRainbowTex->bind(0);
+    gl::pushMatrices();
+    placeMesh(2.0f);
+    mMeshBatch->draw();
+    gl::popMatrices();
+    gRainbowTex->unbind(0);
 
-        // Half a degree per frame of the framework's count, which runs on while the demo is paused.
-        const float angle = static_cast<float>(app::getElapsedFrames()) * 0.5f * 0.017453292f;
-        auto placeMesh = [&](float scale) {
-            gl::setMatrices(camera);
-            gl::translate(glm::vec3(0.0f, 0.0f, sMeshZ));
-            gl::rotate(angle, glm::vec3(1.0f, 0.0f, 0.0f));
-            gl::rotate(angle, glm::vec3(0.0f, 1.0f, 0.0f));
-            gl::rotate(angle, glm::vec3(0.0f, 0.0f, 1.0f));
-            gl::scale(glm::vec3(scale, scale, scale));
-        };
+    // The shell: the same mesh 1 % larger in the current noise B, whose alpha the update lowers.
+    gl::enableAlphaBlending();
+    gl::color(ColorA(1.0f, 1.0f, 1.0f, sShellAlpha));
+    mNoiseTexB->bind(0);
+    gl::pushMatrices();
+    placeMesh(2.02f);
+    mMeshBatch->draw();
+    gl::popMatrices();
+    mNoiseTexB->unbind(0);
+    gl::disableBlending();
 
-        gl::color(ColorA(sRainbowAlpha, sRainbowAlpha, sRainbowAlpha, sRainbowAlpha));
-        gRainbowTex->bind(0);
-        gl::pushMatrices();
-        placeMesh(2.0f);
-        mMeshBatch->draw();
-        gl::popMatrices();
-        gRainbowTex->unbind(0);
+    sMeshZ = approach(sMeshZ, -4.0, static_cast<double>(0.05f), dt);
+}
 
-        // The shell: the same mesh 1 % larger in the current noise B, whose alpha the update lowers.
-        gl::enableAlphaBlending();
-        gl::color(ColorA(1.0f, 1.0f, 1.0f, sShellAlpha));
-        mNoiseTexB->bind(0);
-        gl::pushMatrices();
-        placeMesh(2.02f);
-        mMeshBatch->draw();
-        gl::popMatrices();
-        mNoiseTexB->unbind(0);
-        gl::disableBlending();
+void CLogoFX::drawTitle() {
+    gl::enableAlphaBlending();
+    gl::pushMatrices();
+    gl::color(ColorA(sTitleAlpha, sTitleAlpha, sTitleAlpha, sTitleAlpha));
+    const Rectf title = Rectf(Area(0, 0, mTitleTex->getWidth(), mTitleTex->getHeight()));
+    const Rectf window = Rectf(Area(0, 0, app::getWindowWidth(), app::getWindowHeight()));
+    gl::draw(mTitleTex, title.getCenteredFit(window, true));
+    gl::popMatrices();
+    gl::disableBlending();
+}
 
-        sMeshZ = approach(sMeshZ, -4.0, static_cast<double>(0.05f), dt);
-    }
-
-    if (ds::getOrder() >= 1) {
-        gl::enableAlphaBlending();
-        gl::pushMatrices();
-        gl::color(ColorA(sTitleAlpha, sTitleAlpha, sTitleAlpha, sTitleAlpha));
-        const Rectf title = Rectf(Area(0, 0, mTitleTex->getWidth(), mTitleTex->getHeight()));
-        const Rectf window = Rectf(Area(0, 0, app::getWindowWidth(), app::getWindowHeight()));
-        gl::draw(mTitleTex, title.getCenteredFit(window, true));
-        gl::popMatrices();
-        gl::disableBlending();
-    }
-
-    // After the drawing, so each frame shows the values the previous one reached.
+void CLogoFX::advanceFades(double dt) {
     if (ds::getOrder() == 0) {
         sLogoAlpha = approach(sLogoAlpha, 1.0, 0.5, dt);
     } else if (ds::getOrder() == 1) {
@@ -295,11 +322,11 @@ void CLogoFX::draw() {
     }
 }
 
-LogoFXStatics getLogoFXStaticsForTest() {
+CLogoFX::Statics CLogoFX::getStatics() {
     return {sNoiseAlphaB, sLogoAlpha, sTitleAlpha, sShellAlpha, sRainbowAlpha, sMeshZ};
 }
 
-void setLogoFXStaticsForTest(const LogoFXStatics& values) {
+void CLogoFX::setStatics(const Statics& values) {
     sNoiseAlphaB = values.noiseAlphaB;
     sLogoAlpha = values.logoAlpha;
     sTitleAlpha = values.titleAlpha;

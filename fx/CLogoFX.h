@@ -27,8 +27,30 @@ public:
     // The whole picture of the part, then the fades that follow the music order.
     void draw() override;
 
-protected:
-    // Protected rather than private so that tests can read them through a subclass; nothing else does.
+private:
+    // Tests and the logo benchmark reach the members and the fading values through it; nothing else does.
+    friend class LogoProbe;
+
+    // The fading values, kept as statics of the source: one each for the process, never reset.
+    struct Statics {
+        float noiseAlphaB;
+        float logoAlpha;
+        float titleAlpha;
+        float shellAlpha;
+        float rainbowAlpha;
+        float meshZ;
+    };
+    static Statics getStatics();
+    static void setStatics(const Statics& values);
+
+    // The passes of draw, in the order they run.
+    void drawBackground();
+    void drawLogo();
+    void drawSpriteBands();
+    void drawMesh(double dt);
+    void drawTitle();
+    void advanceFades(double dt);
+
     uint8_t* mNoiseBuffer;
     size_t mNoiseBufferSize;
     kit::gl::Texture2dRef mNoiseTexA;
@@ -45,16 +67,3 @@ protected:
     std::vector<glm::vec4> mColors;
     std::vector<float> mSizes;
 };
-
-// The effect's fading values live as statics of its source. Tests read and set them through these two
-// calls; the demo never calls them.
-struct LogoFXStatics {
-    float noiseAlphaB;
-    float logoAlpha;
-    float titleAlpha;
-    float shellAlpha;
-    float rainbowAlpha;
-    float meshZ;
-};
-LogoFXStatics getLogoFXStaticsForTest();
-void setLogoFXStaticsForTest(const LogoFXStatics& values);

@@ -65,8 +65,8 @@ void pulledSync() {
         output = o.get();
         return o;
     });
-    kit::audio::init(-1, testmod::kRate, 0, nullptr, nullptr);
-    const auto music = kit::audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    kit::audio::init(testmod::kRate);
+    const auto music = kit::audio::musicLoad(module.data(), static_cast<uint32_t>(module.size()));
     kit::audio::channelPlay(music, true);
     uint64_t last = ~uint64_t(0);
     std::vector<int64_t> firstSeen;
@@ -127,11 +127,11 @@ void diskSync() {
     setenv("SDL_DISKAUDIOFILE", path, 1);
     const std::vector<uint8_t> module = syncModule();
     kit::audio::setOutputFactory(nullptr);
-    if (!kit::audio::init(-1, testmod::kRate, 0, nullptr, nullptr)) {
+    if (!kit::audio::init(testmod::kRate)) {
         std::printf("sync, disk driver: cannot open SDL's disk audio driver\n");
         return;
     }
-    const auto music = kit::audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    const auto music = kit::audio::musicLoad(module.data(), static_cast<uint32_t>(module.size()));
     struct Growth {
         Clock::time_point when;
         int64_t frames;
@@ -176,8 +176,8 @@ void diskSync() {
         for (size_t k = 0; k < growth.size(); ++k) {
             if (growth[k].frames > frame) {
                 const int64_t blockStart = k == 0 ? 0 : growth[k - 1].frames;
-                return growth[k].when + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>((frame - blockStart) / 44100.0));
+                return growth[k].when + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                            static_cast<double>(frame - blockStart) / 44100.0));
             }
         }
         return growth.back().when;

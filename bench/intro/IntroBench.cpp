@@ -178,7 +178,7 @@ int mipmaps() {
             const Clock::time_point t0 = Clock::now();
             for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
                 cube->bindFramebufferFace(face);
-                gl::clear(kit::ColorA(i / 60.0f, 0.5f, 0.25f, 1.0f));
+                gl::clear(kit::ColorA(static_cast<float>(i) / 60.0f, 0.5f, 0.25f, 1.0f));
             }
             gl::Fbo::unbindFramebuffer();
             glFinish();

@@ -34,6 +34,23 @@
 #include <ucontext.h>
 #include <vector>
 
+// The effect with the members the upload figures need and the fading values (outside the anonymous namespace: the
+// effect's friend is the global LogoProbe).
+class LogoProbe : public CLogoFX {
+public:
+    using CLogoFX::getStatics;
+    using CLogoFX::setStatics;
+
+    void uploadsOnly() {
+        mNoiseTexA->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
+        mNoiseTexB->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
+        for (const kit::gl::BatchRef& batch : {mParticleBatch1, mParticleBatch2}) {
+            batch->getVboMesh()->bufferAttrib(kit::geom::POSITION, mPositions1);
+            batch->getVboMesh()->bufferAttrib(kit::geom::COLOR, mColors);
+        }
+    }
+};
+
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
@@ -46,7 +63,7 @@ double nowMs() {
 double clockMs(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 struct Spread {
@@ -55,22 +72,9 @@ struct Spread {
 
 Spread spread(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[static_cast<size_t>(q * (v.size() - 1))]; };
+    auto at = [&](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))]; };
     return {at(0.5), at(0.1), at(0.9)};
 }
-
-// The effect with the members the upload figures need.
-class LogoBench : public CLogoFX {
-public:
-    void uploadsOnly() {
-        mNoiseTexA->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
-        mNoiseTexB->update(mNoiseBuffer, GL_RGBA, GL_UNSIGNED_BYTE, 0, 256, 256, glm::ivec2(0, 0));
-        for (const kit::gl::BatchRef& batch : {mParticleBatch1, mParticleBatch2}) {
-            batch->getVboMesh()->bufferAttrib(kit::geom::POSITION, mPositions1);
-            batch->getVboMesh()->bufferAttrib(kit::geom::COLOR, mColors);
-        }
-    }
-};
 
 class UpdateApp : public kit::app::App {
 public:
@@ -106,7 +110,7 @@ public:
     }
 
 private:
-    LogoBench mEffect;
+    LogoProbe mEffect;
 };
 
 // CPU-time samples of the main thread: a task-clock counter that signals every 250 microseconds of the
@@ -192,7 +196,8 @@ std::string shares() {
     std::snprintf(line, sizeof line, "  main thread CPU samples: %zu, one per 250 us of its CPU time\n", n);
     std::string text = line;
     for (const auto& [group, count] : byGroup) {
-        std::snprintf(line, sizeof line, "    %5.1f %%  %s\n", 100.0 * count / n, group.c_str());
+        std::snprintf(line, sizeof line, "    %5.1f %%  %s\n",
+                      100.0 * static_cast<double>(count) / static_cast<double>(n), group.c_str());
         text += line;
     }
     return text;
@@ -220,11 +225,11 @@ void measureFrames() {
     hooks.beforeDraw = [&](kit::app::App&) {
         updated = nowMs();
         // Order 1 with everything in view: the mesh in front of the plane, logo and title half faded.
-        LogoFXStatics s = getLogoFXStaticsForTest();
+        auto s = LogoProbe::getStatics();
         s.meshZ = -6.0f;
         s.logoAlpha = 0.5f;
         s.titleAlpha = 0.8f;
-        setLogoFXStaticsForTest(s);
+        LogoProbe::setStatics(s);
     };
     hooks.afterDraw = [&](kit::app::App&) {
         submitted = nowMs();

@@ -54,26 +54,26 @@ private:
 
 } // namespace
 
-bool init(int /*device*/, uint32_t freq, uint32_t /*flags*/, void* /*window*/, void* /*clsid*/) {
+bool init(uint32_t rate) {
     Library& l = lib();
     if (l.output) {
         return false;
     }
     auto output = l.factory ? l.factory() : std::make_unique<DeviceOutput>();
-    if (!output || !output->open(static_cast<int>(freq), &render)) {
+    if (!output || !output->open(static_cast<int>(rate), &render)) {
         return false;
     }
     l.output = std::move(output);
-    l.rate = static_cast<int>(freq);
+    l.rate = static_cast<int>(rate);
     return true;
 }
 
-HMUSIC musicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t /*flags*/, uint32_t /*freq*/) {
+HMUSIC musicLoad(const void* data, uint32_t length) {
     Library& l = lib();
-    if (!l.output || !mem || file == nullptr || l.stream) {
+    if (!l.output || data == nullptr || l.stream) {
         return 0;
     }
-    auto stream = MusicStream::load(static_cast<const uint8_t*>(file) + offset, length, l.rate);
+    auto stream = MusicStream::load(static_cast<const uint8_t*>(data), length, l.rate);
     if (!stream) {
         return 0;
     }

@@ -18,11 +18,12 @@ using HMUSIC = uint32_t;
 constexpr uint32_t POS_MUSIC_ORDER = 1;
 constexpr uint64_t POSITION_ERROR = ~uint64_t(0);
 
-// Starts the library on the default output at `freq` frames per second. False when no
+// Starts the library on the default output at `rate` frames per second. False when no
 // output can be opened (or the library is already started).
-bool init(int device, uint32_t freq, uint32_t flags, void* window, void* clsid);
-// Loads a module from memory (`mem` must be true); 0 when it cannot be read.
-HMUSIC musicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq);
+bool init(uint32_t rate);
+// Loads a module from the `length` bytes at `data`, which must stay alive until it is freed; 0 when
+// they cannot be read as a module.
+HMUSIC musicLoad(const void* data, uint32_t length);
 // Starts or resumes playback; with `restart`, from order 0 row 0.
 bool channelPlay(uint32_t handle, bool restart);
 // Halts playback, keeping the position.

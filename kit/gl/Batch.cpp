@@ -46,6 +46,11 @@ Batch::~Batch() {
         glDeleteVertexArrays(1, &mVao);
 }
 
+void Batch::setLabel(const std::string& label) {
+    detail::objectLabel(GL_VERTEX_ARRAY, mVao, label.c_str());
+    mVboMesh->setLabel(label);
+}
+
 void Batch::draw(GLint first, GLsizei count) {
     Context* ctx = context();
     const GLuint previous = ctx->getBoundProgram();

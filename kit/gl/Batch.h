@@ -37,6 +37,10 @@ public:
     // Draws `count` vertices (or indices) from `first`; -1 draws all.
     void draw(GLint first = 0, GLsizei count = -1);
 
+    // Names the vertex array and the mesh's buffers in the driver's messages and a debugger's lists (by
+    // default the vertex array is "batch of <program>").
+    void setLabel(const std::string& label);
+
     const VboMeshRef& getVboMesh() const { return mVboMesh; }
     const GlslProgRef& getGlslProg() const { return mGlsl; }
 

@@ -33,9 +33,9 @@ CameraPersp::CameraPersp() {
 }
 
 CameraPersp::CameraPersp(int pixelWidth, int pixelHeight, float fovDegrees, float nearPlane, float farPlane) {
-    const float eyeX = pixelWidth / 2.0f, eyeY = pixelHeight / 2.0f;
+    const float eyeX = static_cast<float>(pixelWidth) / 2.0f, eyeY = static_cast<float>(pixelHeight) / 2.0f;
     const float distance = eyeY / std::tan(glm::radians(fovDegrees) / 2.0f);
-    setPerspective(fovDegrees, pixelWidth / static_cast<float>(pixelHeight), nearPlane, farPlane);
+    setPerspective(fovDegrees, static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight), nearPlane, farPlane);
     lookAt(glm::vec3(eyeX, eyeY, distance), glm::vec3(eyeX, eyeY, 0.0f));
 }
 

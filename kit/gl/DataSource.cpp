@@ -2,6 +2,7 @@
 #include "kit/gl/DataSource.h"
 
 #include "kit/gl/Exception.h"
+#include "kit/sys/DataFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,7 +71,7 @@ DataSourceRef DataSource::create(const std::string& path) {
 }
 
 DataSourceRef loadFile(const std::string& path) {
-    return DataSource::create(path);
+    return DataSource::create(sys::dataPath(path));
 }
 
 namespace detail {

@@ -2,7 +2,8 @@
 // read at once, so a missing or unreadable file is reported where it is named. Only regular files of at
 // most `DataSource::kMaxFileSize` bytes are read: a directory, a FIFO, a device or an oversized file is
 // refused before reading, and every read is checked, so an I/O error part way through is an error, never a
-// shorter file. No asset folders are searched: paths are relative to the working directory.
+// shorter file. No asset folders are searched; `loadFile` reads paths under data/ from the data folder that
+// kit/sys/DataFolder.h chooses, and every other path as it stands.
 #pragma once
 
 #include <cstddef>

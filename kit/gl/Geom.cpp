@@ -54,7 +54,8 @@ void Cube::loadInto(MeshData& data) const {
         const glm::vec3 n = glm::normalize(f.centre);
         for (int v = 0; v <= 1; ++v) {
             for (int u = 0; u <= 1; ++u) {
-                const glm::vec3 p = f.centre + (u * 2.0f - 1.0f) * f.uAxis + (v * 2.0f - 1.0f) * f.vAxis;
+                const glm::vec3 p = f.centre + (static_cast<float>(u) * 2.0f - 1.0f) * f.uAxis +
+                                    (static_cast<float>(v) * 2.0f - 1.0f) * f.vAxis;
                 positions.insert(positions.end(), {p.x, p.y, p.z});
                 normals.insert(normals.end(), {n.x, n.y, n.z});
                 texCoords.insert(texCoords.end(), {static_cast<float>(u), static_cast<float>(v)});

@@ -260,6 +260,7 @@ void TextureCubeMap::generateMipmaps() const {
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    detail::objectLabel(GL_FRAMEBUFFER, framebuffer, "kit cube map mipmaps");
     ScopedGlslProg prog(ctx->getCubeMipmapProgram());
     glBindVertexArray(ctx->getEmptyVertexArray());
     glDisable(GL_BLEND);

@@ -1,6 +1,7 @@
 // Meshes in buffer objects. See VboMesh.h.
 #include "kit/gl/VboMesh.h"
 
+#include "kit/gl/Debug.h"
 #include "kit/gl/Exception.h"
 
 #include <glm/common.hpp>
@@ -158,6 +159,15 @@ void VboMesh::bufferAttrib(geom::Attrib attrib, size_t dataSizeBytes, const void
         const size_t begin = p->offset, end = p->offset + (count - 1) * p->stride + elementBytes;
         buffer.vbo->bufferSubData(begin, end - begin, &buffer.shadow[begin]);
     }
+}
+
+void VboMesh::setLabel(const std::string& label) const {
+    for (size_t i = 0; i < mBuffers.size(); ++i) {
+        const std::string name = label + " vertices" + (mBuffers.size() > 1 ? " " + std::to_string(i + 1) : "");
+        detail::objectLabel(GL_BUFFER, mBuffers[i].vbo->getId(), name.c_str());
+    }
+    if (mIndexVbo)
+        detail::objectLabel(GL_BUFFER, mIndexVbo->getId(), (label + " indices").c_str());
 }
 
 void VboMesh::drawImpl(GLint first, GLsizei count) const {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kit::gl {
@@ -92,6 +93,8 @@ public:
     const std::vector<Placement>& getPlacements() const { return mPlacements; }
     const VboRef& getBuffer(size_t i) const { return mBuffers[i].vbo; }
     const VboRef& getIndexVbo() const { return mIndexVbo; }
+    // Names the buffers "<label> vertices" (numbered when there are several) and "<label> indices".
+    void setLabel(const std::string& label) const;
     // Issues the draw call; a vertex array holding this mesh's buffers must be bound.
     void drawImpl(GLint first = 0, GLsizei count = -1) const;
 

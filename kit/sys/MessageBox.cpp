@@ -21,7 +21,7 @@ MessageBoxHandler& handler() {
 
 bool sKeptAboveWindowOpen = false;
 
-GtkWidget* createBox(const char* text, const char* caption, unsigned flags) {
+GtkWidget* createBox(const char* text, const char* caption, BoxStacking stacking) {
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), caption);
     // GTK 3 no longer shows a message dialog's icon by default; the error icon is part of the box.
@@ -31,7 +31,7 @@ GtkWidget* createBox(const char* text, const char* caption, unsigned flags) {
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_show(icon);
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
-    gtk_window_set_keep_above(GTK_WINDOW(box), (flags & MB_TOPMOST) != 0 || sKeptAboveWindowOpen);
+    gtk_window_set_keep_above(GTK_WINDOW(box), stacking == BoxStacking::KeptAbove || sKeptAboveWindowOpen);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     return box;
 }
@@ -74,17 +74,17 @@ void runBox(GtkWidget* box) {
 
 } // namespace
 
-void messageBox(const char* text, const char* caption, unsigned flags) {
+void messageBox(const char* text, const char* caption, BoxStacking stacking) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
     if (handler()) {
-        handler()(text, caption, flags);
+        handler()(text, caption, stacking);
         return;
     }
     // With no display standard error is the whole report, and nothing waits for a person; nor once the
     // program has been asked to end.
     if (terminationSignal() == 0 && startGtk()) {
-        runBox(createBox(text, caption, flags));
+        runBox(createBox(text, caption, stacking));
     }
 }
 

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -227,3 +230,56 @@ TEST_F(DemoAppTest, TheFrameCountAdvancesWhilePaused) {
 }
 
 } // namespace
+
+// Every OpenGL object alive once the first frame is drawn carries a name of its own, so a debugger's
+// lists and the driver's messages say which object they mean: none is left with one of kit's defaults,
+// and no two framebuffers, renderbuffers, textures or programs share a name.
+TEST_F(DemoAppTest, EveryObjectIsLabelledByWhatItIs) {
+    struct Kind {
+        const char* what;
+        GLenum identifier;
+        GLboolean (*exists)(GLuint);
+        bool distinct;
+    };
+    const Kind kinds[] = {
+        {"framebuffer", GL_FRAMEBUFFER, [](GLuint n) { return glIsFramebuffer(n); }, true},
+        {"renderbuffer", GL_RENDERBUFFER, [](GLuint n) { return glIsRenderbuffer(n); }, true},
+        {"texture", GL_TEXTURE, [](GLuint n) { return glIsTexture(n); }, true},
+        {"program", GL_PROGRAM, [](GLuint n) { return glIsProgram(n); }, true},
+        {"vertex array", GL_VERTEX_ARRAY, [](GLuint n) { return glIsVertexArray(n); }, false},
+        {"buffer", GL_BUFFER, [](GLuint n) { return glIsBuffer(n); }, false},
+    };
+    const std::set<std::string> kitDefaults = {"fbo",    "fbo colour", "fbo depth", "cube map fbo", "cube map",
+                                               "buffer", "mesh",       "program",   "texture"};
+    std::map<std::string, std::vector<std::string>> seen; // labels by kind
+    kit::app::LaunchHooks hooks;
+    hooks.afterFrame = [&](kit::app::App& app) {
+        for (const Kind& kind : kinds) {
+            // Names are small integers handed out in turn; far more than the demo makes are looked at.
+            for (GLuint name = 1; name < 4096; ++name) {
+                if (!kind.exists(name)) {
+                    continue;
+                }
+                char label[256] = {};
+                GLsizei length = 0;
+                glGetObjectLabel(kind.identifier, name, sizeof label, &length, label);
+                seen[kind.what].emplace_back(label, static_cast<size_t>(length));
+            }
+        }
+        app.quit();
+    };
+    ASSERT_EQ(run(160, 120, hooks), 0);
+
+    for (const Kind& kind : kinds) {
+        const std::vector<std::string>& labels = seen[kind.what];
+        EXPECT_FALSE(labels.empty()) << kind.what;
+        std::set<std::string> unique;
+        for (const std::string& label : labels) {
+            EXPECT_FALSE(label.empty()) << "a " << kind.what << " without a label";
+            EXPECT_EQ(kitDefaults.count(label), 0u) << "a " << kind.what << " labelled \"" << label << "\"";
+            EXPECT_FALSE(label.rfind("batch of ", 0) == 0) << "a " << kind.what << " labelled \"" << label << "\"";
+            EXPECT_TRUE(unique.insert(label).second || !kind.distinct)
+                << "two " << kind.what << "s labelled \"" << label << "\"";
+        }
+    }
+}

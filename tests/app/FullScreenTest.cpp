@@ -68,7 +68,7 @@ Geometry geometryOf(Display* display, ::Window xid) {
 // The screen's pixels over the window, as the viewer sees them; empty when it is not all on screen.
 class ScreenShot {
 public:
-    ScreenShot(Display* display, const Geometry& g) : mDisplay(display) {
+    ScreenShot(Display* display, const Geometry& g) {
         if (g.origin.x >= 0 && g.origin.y >= 0 && g.origin.x + g.size.x <= kDesktop.x &&
             g.origin.y + g.size.y <= kDesktop.y && g.size.x > 0 && g.size.y > 0) {
             XSync(display, False); // the presented frame has reached the server
@@ -92,7 +92,6 @@ public:
     }
 
 private:
-    Display* mDisplay;
     XImage* mImage = nullptr;
 };
 

@@ -52,9 +52,8 @@ protected:
     }
 
     audio::HMUSIC start(const std::vector<uint8_t>& module) {
-        EXPECT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
-        const audio::HMUSIC music =
-            audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+        EXPECT_TRUE(audio::init(testmod::kRate));
+        const audio::HMUSIC music = audio::musicLoad(module.data(), static_cast<uint32_t>(module.size()));
         EXPECT_NE(music, 0u);
         EXPECT_TRUE(audio::channelPlay(music, true));
         return music;
@@ -181,23 +180,23 @@ TEST_F(AudioTest, EveryCallIsSafeInEveryState) {
     };
 
     expectIdle("before init", 0);
-    EXPECT_EQ(audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0), 0u);
+    EXPECT_EQ(audio::musicLoad(module.data(), static_cast<uint32_t>(module.size())), 0u);
     EXPECT_FALSE(audio::stop());
     EXPECT_FALSE(audio::free());
 
     audio::setOutputFactory([] { return std::unique_ptr<audio::AudioOutput>(); });
-    EXPECT_FALSE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    EXPECT_FALSE(audio::init(testmod::kRate));
     expectIdle("after a failed init", 0);
     EXPECT_FALSE(audio::free());
     SetUp();
 
-    ASSERT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
-    EXPECT_FALSE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr)) << "a second init";
+    ASSERT_TRUE(audio::init(testmod::kRate));
+    EXPECT_FALSE(audio::init(testmod::kRate)) << "a second init";
     expectIdle("initialised, handle 0", 0);
     const std::vector<uint8_t> garbage(1000, 0x5a);
-    EXPECT_EQ(audio::musicLoad(true, garbage.data(), 0, static_cast<uint32_t>(garbage.size()), 0, 0), 0u);
-    EXPECT_EQ(audio::musicLoad(true, module.data(), 0, 0, 0, 0), 0u) << "an empty module";
-    const audio::HMUSIC music = audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    EXPECT_EQ(audio::musicLoad(garbage.data(), static_cast<uint32_t>(garbage.size())), 0u);
+    EXPECT_EQ(audio::musicLoad(module.data(), 0), 0u) << "an empty module";
+    const audio::HMUSIC music = audio::musicLoad(module.data(), static_cast<uint32_t>(module.size()));
     ASSERT_NE(music, 0u);
     EXPECT_EQ(audio::channelGetPosition(music, 0), audio::POSITION_ERROR) << "a mode other than music order";
     EXPECT_TRUE(audio::stop());
@@ -236,7 +235,7 @@ private:
 TEST(AudioDevice, InitFailsWhenNoDeviceCanBeOpened) {
     audio::setOutputFactory(nullptr);
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-    EXPECT_FALSE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    EXPECT_FALSE(audio::init(testmod::kRate));
     EXPECT_FALSE(audio::free());
 }
 
@@ -244,8 +243,8 @@ TEST(AudioDevice, PlaysThroughTheDummyDriverInRealTime) {
     audio::setOutputFactory(nullptr);
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     const std::vector<uint8_t> module = testmod::clickModule({64}, 1);
-    ASSERT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
-    const audio::HMUSIC music = audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    ASSERT_TRUE(audio::init(testmod::kRate));
+    const audio::HMUSIC music = audio::musicLoad(module.data(), static_cast<uint32_t>(module.size()));
     ASSERT_NE(music, 0u);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(audio::channelPlay(music, true));
@@ -333,9 +332,8 @@ TEST(PulledClockTest, CounterAndPositionFollowThePulledFramesAndTheRealOnesComeB
         clock.pull(1000); // before the library has an output: nothing to pull
         EXPECT_EQ(kit::sys::queryPerformanceFrequency(), testmod::kRate);
         EXPECT_EQ(kit::sys::queryPerformanceCounter(), 0);
-        ASSERT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
-        const audio::HMUSIC music =
-            audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+        ASSERT_TRUE(audio::init(testmod::kRate));
+        const audio::HMUSIC music = audio::musicLoad(module.data(), static_cast<uint32_t>(module.size()));
         ASSERT_TRUE(audio::channelPlay(music, true));
         const int frames = 5 * testmod::rowFrames(6) + 7; // into order 1 row 1
         clock.pull(frames / 2);
@@ -351,7 +349,7 @@ TEST(PulledClockTest, CounterAndPositionFollowThePulledFramesAndTheRealOnesComeB
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     const std::string previous = driver != nullptr ? driver : "";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    EXPECT_TRUE(audio::init(-1, testmod::kRate, 0, nullptr, nullptr));
+    EXPECT_TRUE(audio::init(testmod::kRate));
     audio::free();
     if (driver != nullptr)
         setenv("SDL_AUDIODRIVER", previous.c_str(), 1);

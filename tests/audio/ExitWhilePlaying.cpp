@@ -8,10 +8,10 @@
 
 int main() {
     const std::vector<uint8_t> module = testmod::clickModule({64, 64}, 1);
-    if (!kit::audio::init(-1, testmod::kRate, 0, nullptr, nullptr)) {
+    if (!kit::audio::init(testmod::kRate)) {
         return 2;
     }
-    const auto music = kit::audio::musicLoad(true, module.data(), 0, static_cast<uint32_t>(module.size()), 0, 0);
+    const auto music = kit::audio::musicLoad(module.data(), static_cast<uint32_t>(module.size()));
     if (music == 0 || !kit::audio::channelPlay(music, true)) {
         return 3;
     }

@@ -159,8 +159,8 @@ TEST_P(EveryMesh, NormalsAgreeWithWinding) {
 
 INSTANTIATE_TEST_SUITE_P(DataFiles, EveryMesh,
                          ::testing::Values(MeshCase{"dravel.obj", 3000, 8000}, MeshCase{"tpl.obj", 100, 8000}),
-                         [](const ::testing::TestParamInfo<MeshCase>& info) {
-                             return std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));
+                         [](const ::testing::TestParamInfo<MeshCase>& test) {
+                             return std::string(test.param.file).substr(0, std::string(test.param.file).find('.'));
                          });
 
 std::pair<glm::vec3, glm::vec3> bounds(const Mesh& mesh) {

@@ -155,14 +155,14 @@ void runPrepareSettings(kit::app::Settings* settings, const std::function<void(G
     const guint actSource = g_timeout_add(
         20,
         [](gpointer data) -> gboolean {
-            auto* job = static_cast<Job*>(data);
+            auto* pending = static_cast<Job*>(data);
             GtkWidget* dialog = findDialogWindow();
             if (dialog == nullptr || !gtk_widget_get_mapped(dialog) ||
                 !gtk_window_has_toplevel_focus(GTK_WINDOW(dialog))) {
                 return G_SOURCE_CONTINUE;
             }
-            job->acted = true;
-            job->act(dialog);
+            pending->acted = true;
+            pending->act(dialog);
             return G_SOURCE_REMOVE;
         },
         &job);

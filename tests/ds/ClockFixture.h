@@ -28,9 +28,8 @@ protected:
             mOutput = output.get();
             return output;
         });
-        kit::sys::setMessageBoxHandler([this](const std::string& text, const std::string& caption, unsigned) {
-            mBoxes.push_back(caption + ": " + text);
-        });
+        kit::sys::setMessageBoxHandler([this](const std::string& text, const std::string& caption,
+                                              kit::sys::BoxStacking) { mBoxes.push_back(caption + ": " + text); });
     }
 
     void TearDown() override {

@@ -778,7 +778,7 @@ TEST(IntroDraw, ThereAreExactlyTwentyFourBarsAndNoneAtAPillarsAngle) {
                 ++visible;
                 int red = 0;
                 for (int k = 1; k < 16; ++k) {
-                    const glm::vec2 q = toPixels(glm::mix(from, to, k / 16.0f));
+                    const glm::vec2 q = toPixels(glm::mix(from, to, static_cast<float>(k) / 16.0f));
                     red += isRed(glow.at(static_cast<int>(q.x), static_cast<int>(q.y)));
                 }
                 EXPECT_GE(red, 12) << "bar at " << d << " degrees, height " << y;
@@ -798,7 +798,8 @@ TEST(IntroDraw, ThereAreExactlyTwentyFourBarsAndNoneAtAPillarsAngle) {
                 ++red;
                 bool onBar = false;
                 for (const auto& [a, b] : bars)
-                    onBar = onBar || distanceToSegment({x + 0.5f, y + 0.5f}, a, b) < 4.0f;
+                    onBar = onBar || distanceToSegment({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}, a,
+                                                       b) < 4.0f;
                 strays += !onBar;
             }
         }

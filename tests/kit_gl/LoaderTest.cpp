@@ -182,7 +182,8 @@ TEST_F(LoaderGlTest, UnreadableImagesAndShaderFilesThrowNamingTheFile) {
         std::string mentions;
     };
     const Case cases[] = {
-        {[] { kit::loadImage("data/missing.png"); }, "\"data/missing.png\""},
+        // Run inside the checkout, the program's data/ is the checkout's, named in full.
+        {[] { kit::loadImage("data/missing.png"); }, "data/missing.png\""},
         {[&] { kit::loadImage(notPng.path()); }, "\"not_an_image.png\""},
         {[&] { gl::Texture2d::create(kit::loadImage(notPng.path())); }, "cannot decode"},
         {[&] { gl::GlslProg::create(kit::loadFile(vs.path()), kit::loadFile("missing.frag")); }, "\"missing.frag\""},

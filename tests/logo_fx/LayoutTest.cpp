@@ -26,7 +26,7 @@ Layout expectedLayout(int w, int h, uint32_t randState, int floatsBefore) {
         const int r1 = r.next(), r2 = r.next(), r3 = r.next(), r4 = r.next(), r5 = r.next();
         l.positions1.emplace_back(r1 % w, h / 6 - 32 + r2 % 64, 0, 1);
         l.positions2.emplace_back(r3 % w - 64, h - h / 6 - 32 + r4 % 64, 0, 1);
-        const float g = (r5 % 191 + 64) / 256.0f;
+        const float g = static_cast<float>(r5 % 191 + 64) / 256.0f;
         l.colors.emplace_back(g, g, g, 0);
     }
     kit::Rand::randSeed(kit::Rand::kDefaultSeed);
@@ -99,8 +99,10 @@ TEST_F(LayoutTest, BandsGreysSizesAndAlphasFollowTheGeneratorsForEachWindow) {
 
             for (int i = 0; i < 100; ++i) {
                 const glm::vec4 &p1 = fx.mPositions1[i], &p2 = fx.mPositions2[i], &col = fx.mColors[i];
-                EXPECT_TRUE(p1.x >= 0 && p1.x <= c.width - 1 && p1.y >= c.upperTop && p1.y <= c.upperTop + 63);
-                EXPECT_TRUE(p2.x >= -64 && p2.x <= c.width - 65 && p2.y >= c.lowerTop && p2.y <= c.lowerTop + 63);
+                EXPECT_TRUE(p1.x >= 0 && p1.x <= static_cast<float>(c.width - 1) && p1.y >= c.upperTop &&
+                            p1.y <= c.upperTop + 63);
+                EXPECT_TRUE(p2.x >= -64 && p2.x <= static_cast<float>(c.width - 65) && p2.y >= c.lowerTop &&
+                            p2.y <= c.lowerTop + 63);
                 EXPECT_EQ(p1.z, 0.0f);
                 EXPECT_EQ(p1.w, 1.0f);
                 EXPECT_TRUE(col.r >= 0.25f && col.r <= 0.9921875f && col.r == col.g && col.g == col.b) << col.r;

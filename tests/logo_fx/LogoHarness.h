@@ -15,11 +15,16 @@
 #include <functional>
 #include <string>
 
-// The effect with its members readable and writable by tests. In the demo the effect list releases what
-// init built; a probe, which no list holds, releases it when it goes (release again is harmless).
+// The effect with its members and fading values readable and writable by tests. In the demo the effect
+// list releases what init built; a probe, which no list holds, releases it when it goes (release again is
+// harmless).
 class LogoProbe : public CLogoFX {
 public:
     ~LogoProbe() override { release(); }
+
+    using CLogoFX::getStatics;
+    using CLogoFX::setStatics;
+    using CLogoFX::Statics;
 
     using CLogoFX::mColors;
     using CLogoFX::mLogoTex;
@@ -37,6 +42,14 @@ public:
     using CLogoFX::mSpriteTex1;
     using CLogoFX::mTitleTex;
 };
+
+using LogoFXStatics = LogoProbe::Statics;
+inline LogoFXStatics getLogoFXStaticsForTest() {
+    return LogoProbe::getStatics();
+}
+inline void setLogoFXStaticsForTest(const LogoFXStatics& values) {
+    LogoProbe::setStatics(values);
+}
 
 // Opens a window of width x height in kit's shell, frames as fast as they come, builds the shared
 // resources in setup, then calls `frame` in each frame's draw with the frame count (1, 2, ...) until it

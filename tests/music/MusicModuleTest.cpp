@@ -256,7 +256,8 @@ TEST_F(MusicPlayback, LevelsStayInsideTheirLimits) {
             ++mainCount;
         }
     }
-    const double peakDb = 20.0 * std::log10(peak), mainRmsDb = 10.0 * std::log10(mainSum / mainCount);
+    const double peakDb = 20.0 * std::log10(peak),
+                 mainRmsDb = 10.0 * std::log10(mainSum / static_cast<double>(mainCount));
     EXPECT_LE(peakDb, -0.5) << "peak " << peakDb << " dBFS";
     EXPECT_GE(mainRmsDb, -20.0) << "main part RMS " << mainRmsDb << " dBFS";
     EXPECT_LE(mainRmsDb, -10.0) << "main part RMS " << mainRmsDb << " dBFS";

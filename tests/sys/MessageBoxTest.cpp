@@ -81,30 +81,31 @@ struct Job {
 
 // Shows a box; once it is on screen with the keyboard, records what it shows and closes it with
 // `close`, as a viewer would. Returns what was seen and what standard error got.
-Seen showAndClose(const char* text, const char* caption, unsigned flags, const CloseFn& close, std::string* err) {
+Seen showAndClose(const char* text, const char* caption, kit::sys::BoxStacking stacking, const CloseFn& close,
+                  std::string* err) {
     Job job{caption, close, Seen(), false};
     const guint watch = g_timeout_add(
         20,
         [](gpointer data) -> gboolean {
-            auto* job = static_cast<Job*>(data);
-            GtkWidget* box = boxWithKeyboard(job->caption);
+            auto* pending = static_cast<Job*>(data);
+            GtkWidget* box = boxWithKeyboard(pending->caption);
             if (box == nullptr) {
                 return G_SOURCE_CONTINUE;
             }
-            job->seen.found = true;
-            job->seen.title = gtk_window_get_title(GTK_WINDOW(box));
-            job->seen.modal = gtk_window_get_modal(GTK_WINDOW(box));
-            job->seen.xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(box)));
-            job->seen.keptAbove = xtools::hasWindowState(job->seen.xid, "_NET_WM_STATE_ABOVE");
-            gtk_container_forall(GTK_CONTAINER(box), collect, &job->seen);
-            job->closing = true;
-            job->close(job->seen);
+            pending->seen.found = true;
+            pending->seen.title = gtk_window_get_title(GTK_WINDOW(box));
+            pending->seen.modal = gtk_window_get_modal(GTK_WINDOW(box));
+            pending->seen.xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(box)));
+            pending->seen.keptAbove = xtools::hasWindowState(pending->seen.xid, "_NET_WM_STATE_ABOVE");
+            gtk_container_forall(GTK_CONTAINER(box), collect, &pending->seen);
+            pending->closing = true;
+            pending->close(pending->seen);
             return G_SOURCE_REMOVE;
         },
         &job);
     const guint watchdog = xtools::startWatchdog("the message box");
     testing::internal::CaptureStderr();
-    kit::sys::messageBox(text, caption, flags);
+    kit::sys::messageBox(text, caption, stacking);
     *err = testing::internal::GetCapturedStderr();
     g_source_remove(watchdog);
     if (!job.closing) {
@@ -156,7 +157,7 @@ TEST_F(MessageBoxTest, ShowsCaptionTextErrorIconAndOneOkButtonAndWaitsForEachWay
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string err;
-        const Seen seen = showAndClose("Can't init BASS!", "Error", kit::sys::MB_ICONERROR, c.close, &err);
+        const Seen seen = showAndClose("Can't init BASS!", "Error", kit::sys::BoxStacking::Ordinary, c.close, &err);
         ASSERT_TRUE(seen.found) << "no box with the keyboard appeared";
         EXPECT_EQ(seen.title, "Error");
         EXPECT_TRUE(contains(seen.labels, "Can't init BASS!"));
@@ -174,7 +175,7 @@ TEST_F(MessageBoxTest, ShowsCaptionTextErrorIconAndOneOkButtonAndWaitsForEachWay
 TEST_F(MessageBoxTest, TopmostBoxIsKeptAboveOtherWindows) {
     std::string err;
     const Seen seen = showAndClose(
-        "Can't create dialog box!", "prepareSettings()", kit::sys::MB_TOPMOST | kit::sys::MB_ICONERROR,
+        "Can't create dialog box!", "prepareSettings()", kit::sys::BoxStacking::KeptAbove,
         [](const Seen& box) { EXPECT_TRUE(xtools::pressKeysOn(box.xid, {"Return"})); }, &err);
     ASSERT_TRUE(seen.found);
     EXPECT_TRUE(seen.keptAbove);
@@ -191,7 +192,7 @@ TEST_F(MessageBoxTest, WhileAWindowKeptAboveIsOpenEveryBoxIsKeptAbove) {
         kit::sys::setKeptAboveWindowOpen(open);
         std::string err;
         const Seen seen = showAndClose(
-            "Can't init BASS!", "Error", kit::sys::MB_ICONERROR,
+            "Can't init BASS!", "Error", kit::sys::BoxStacking::Ordinary,
             [](const Seen& box) { EXPECT_TRUE(xtools::pressKeysOn(box.xid, {"Escape"})); }, &err);
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(seen.keptAbove, open);

@@ -1,6 +1,7 @@
 // kit::sys: the run-time rand replica (the known first values of the generator started at 1,
 // one state per thread), the message box's words on standard error and to a test handler, and the
-// bits per pixel that a desktop format reads as.
+// bits per pixel that a desktop format reads as; the data folder the program reads.
+#include "kit/sys/DataFolder.h"
 #include "kit/sys/DisplayModes.h"
 #include "kit/sys/MessageBox.h"
 #include "kit/sys/Rand.h"
@@ -8,6 +9,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,14 +58,16 @@ TEST(Rand, ValuesStayWithinFifteenBits) {
 
 TEST(MessageBox, TextAndCaptionGoToStandardErrorAndTheHandler) {
     std::vector<std::string> seen;
-    kit::sys::setMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned flags) {
-        seen.push_back(caption + "|" + text + "|" + std::to_string(flags));
-    });
+    kit::sys::setMessageBoxHandler(
+        [&](const std::string& text, const std::string& caption, kit::sys::BoxStacking stacking) {
+            seen.push_back(caption + "|" + text + "|" +
+                           (stacking == kit::sys::BoxStacking::KeptAbove ? "above" : "ordinary"));
+        });
     testing::internal::CaptureStderr();
-    kit::sys::messageBox("Can't init demo system!", "Error", kit::sys::MB_ICONERROR);
+    kit::sys::messageBox("Can't init demo system!", "Error");
     const std::string err = testing::internal::GetCapturedStderr();
     kit::sys::setMessageBoxHandler(nullptr);
-    EXPECT_EQ(seen, std::vector<std::string>{"Error|Can't init demo system!|16"});
+    EXPECT_EQ(seen, std::vector<std::string>{"Error|Can't init demo system!|ordinary"});
     EXPECT_EQ(err, "Error: Can't init demo system!\n");
 }
 
@@ -86,3 +93,36 @@ TEST(DisplayModeBits, DesktopFormatsReadAsWindowsReportsThem) {
 }
 
 } // namespace
+
+// Which data folder the program reads, for each place it can be started from: the checkout (itself, or a
+// folder of it that holds a data folder of its own), a folder elsewhere with or without a data folder of
+// its own, with or without an installed share folder.
+TEST(DataFolder, TheCheckoutAnywhereInsideItElseTheWorkingDirectoryElseTheDataNextToTheProgram) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("data-folder-" + std::to_string(::getpid()));
+    const fs::path checkout = root / "checkout", installed = root / "prefix/share/torvik";
+    const fs::path elsewhere = root / "elsewhere", broken = root / "broken", bare = root / "prefix/lib";
+    for (const fs::path& data : {checkout / "data", checkout / "tests/data", installed / "data", broken / "data"}) {
+        fs::create_directories(data);
+    }
+    fs::create_directories(elsewhere);
+    fs::create_directories(bare);
+    const struct {
+        const char* name;
+        fs::path workingDir;
+        std::vector<std::string> fallbacks;
+        std::string expected;
+    } cases[] = {
+        {"the checkout itself", checkout, {installed, checkout}, ""},
+        {"a folder of the checkout with a data folder of its own", checkout / "tests", {installed}, checkout},
+        {"a folder of the checkout without one", checkout / "tests/data", {installed}, checkout},
+        {"a folder elsewhere whose data folder is broken or empty", broken, {installed, checkout}, ""},
+        {"elsewhere, installed", elsewhere, {installed, checkout}, installed},
+        {"elsewhere, from the build tree", elsewhere, {bare, checkout}, checkout},
+        {"elsewhere, no data anywhere", elsewhere, {bare}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kit::sys::chooseDataBase(c.workingDir, checkout, c.fallbacks), c.expected) << c.name;
+    }
+    fs::remove_all(root);
+}

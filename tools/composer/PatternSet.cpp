@@ -146,11 +146,11 @@ const PatternSpec& CPatternSet::find(const std::string& name) const {
 }
 
 int PatternSpec::speedAt(int row) const {
-    int speed = 0;
-    for (const auto& rv : this->speed)
+    int current = 0;
+    for (const auto& rv : speed)
         if (rv.first <= row)
-            speed = rv.second;
-    return speed;
+            current = rv.second;
+    return current;
 }
 
 xm::Pattern CPatternSet::build(const std::string& name, const CChannelTable& channels, const CInstrumentBank& bank,

@@ -84,7 +84,7 @@ SynthResult drum(CParams& p, SynthResult r, CRandom& rng) {
     COnePole noiseTone(p.number("noisecolor", 3000), r.rate), clickTone(p.number("clickcolor", 6000), r.rate);
     double phase = 0.0;
     for (size_t i = 0; i < r.data.size(); ++i) {
-        const double t = i / r.rate;
+        const double t = static_cast<double>(i) / r.rate;
         const double f = end + (start - end) * dsp::exponent(-t / sweep);
         phase += kTwoPi * f / r.rate;
         double x = dsp::sine(phase) * attackDecay(t, attack, hold, decay);
@@ -106,7 +106,7 @@ SynthResult snare(CParams& p, SynthResult r, CRandom& rng) {
     highCut.set(p.number("highcut", 9000), 0.7, r.rate);
     double ph1 = 0.0, ph2 = 0.0;
     for (size_t i = 0; i < r.data.size(); ++i) {
-        const double t = i / r.rate;
+        const double t = static_cast<double>(i) / r.rate;
         const double bend = 1.0 + (drop - 1.0) * dsp::exponent(-t / 0.012);
         ph1 += kTwoPi * tone1 * bend / r.rate;
         ph2 += kTwoPi * tone2 * bend / r.rate;
@@ -126,7 +126,7 @@ SynthResult clap(CParams& p, SynthResult r, CRandom& rng) {
     CSvf filter;
     filter.set(p.number("center", 1300), p.number("q", 1.4), r.rate);
     for (size_t i = 0; i < r.data.size(); ++i) {
-        const double t = i / r.rate;
+        const double t = static_cast<double>(i) / r.rate;
         const int k = static_cast<int>(t / spacing);
         double env;
         if (k < bursts - 1)
@@ -150,7 +150,7 @@ SynthResult metal(CParams& p, SynthResult r, CRandom& rng) {
     bp.set(p.number("center", 10000), p.number("q", 0.8), r.rate);
     double phases[6] = {0, 0, 0, 0, 0, 0};
     for (size_t i = 0; i < r.data.size(); ++i) {
-        const double t = i / r.rate;
+        const double t = static_cast<double>(i) / r.rate;
         double sq = 0.0;
         for (int k = 0; k < 6; ++k) {
             phases[k] += base * kRatios[k] / r.rate;
@@ -173,7 +173,7 @@ SynthResult noise(CParams& p, SynthResult r, CRandom& rng) {
     const double from = p.number("from", 1000), to = p.number("to", from), q = p.number("q", 1.0);
     const double attack = p.number("attack", 0.001), curve = p.number("curve", 1.0);
     const double hold = p.number("hold", 0.0), decay = p.number("decay", 0.0);
-    const double wobble = p.number("wobble", 0.0), length = r.data.size() / r.rate;
+    const double wobble = p.number("wobble", 0.0), length = static_cast<double>(r.data.size()) / r.rate;
     const bool loop = p.number("loop", 0) != 0;
     const double xfade = loop ? p.number("xfade", 0.25) : 0.0;
     // Whole LFO cycles over the loop, so the cutoff also meets itself at the seam.
@@ -184,7 +184,7 @@ SynthResult noise(CParams& p, SynthResult r, CRandom& rng) {
     std::vector<double> out(r.data.size() + extra);
     CSvf filter;
     for (size_t i = 0; i < out.size(); ++i) {
-        const double t = i / r.rate;
+        const double t = static_cast<double>(i) / r.rate;
         const double sweep = from * dsp::pow2(dsp::log2(to / from) * dsp::clamp(t / length, 0.0, 1.0));
         const double cutoff = sweep * dsp::pow2(wobble * dsp::sine(kTwoPi * cycles * t / length));
         filter.set(cutoff, q, r.rate);
@@ -203,7 +203,7 @@ SynthResult noise(CParams& p, SynthResult r, CRandom& rng) {
     if (loop) {
         // The part after the end is blended over the start, so the end runs on into the start.
         for (size_t i = 0; i < extra; ++i) {
-            const double w = static_cast<double>(i) / extra;
+            const double w = static_cast<double>(i) / static_cast<double>(extra);
             r.data[i] = w * out[i] + (1.0 - w) * out[r.data.size() + i];
         }
         r.loopStart = 0;
@@ -327,7 +327,7 @@ SynthResult fm(CParams& p, SynthResult r, CRandom&) {
     const double ratio2 = p.number("ratio2", 0.0), level2 = p.number("level2", 0.0);
     const double decay2 = p.number("decay2", decay);
     for (size_t i = 0; i < r.data.size(); ++i) {
-        const double t = i / r.rate;
+        const double t = static_cast<double>(i) / r.rate;
         const double mod = index * dsp::exponent(-t / indexDecay) * dsp::sine(kTwoPi * pitch * ratio * t);
         double x = dsp::sine(kTwoPi * pitch * t + mod) * attackDecay(t, attack, 0.0, decay);
         if (level2 > 0.0)
@@ -444,7 +444,7 @@ SynthResult synthesize(const std::string& kind, CParams& p) {
     if (!looped) {
         const size_t fade = std::min(r.data.size(), frameCount(p.number("endfade", 0.005), r.rate));
         for (size_t i = 0; i < fade; ++i)
-            r.data[r.data.size() - 1 - i] *= static_cast<double>(i) / fade;
+            r.data[r.data.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(fade);
     }
     if (p.number("reverse", 0) != 0) {
         if (looped)

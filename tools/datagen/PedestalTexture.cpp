@@ -78,7 +78,7 @@ vec3 column(vec2 p, vec2 atlas, float w, float h) {
     c = panel(c, upper);
     if (lower < -3.0f) {
         for (int k = 0; k < 5; ++k) {
-            float y = 34.0f + 17.0f * k;
+            float y = 34.0f + 17.0f * static_cast<float>(k);
             float slot = shade::roundBox(p, vec2(0.5f * w, y), vec2(inner - 9.0f, 3.0f), 3.0f);
             vec3 vent = mix(vec3(0.03f, 0.05f, 0.08f), kCyan, 0.25f + 0.45f * shade::glow(std::fabs(p.y - y), 1.5f));
             c = mix(c, vent, fill(slot));
@@ -114,7 +114,7 @@ vec3 plinth(vec2 p, vec2 atlas, float w, float h) {
     c = mix(c, kGroove, fill(std::fabs(band) - 1.2f));
     c = addGlow(c, std::fabs(p.y - 40.0f), 2.0f, 3.0f);
     for (int k = 0; k < 8; ++k) {
-        c = rivet(c, p, vec2(16.0f + 32.0f * k, 52.0f), 2.6f);
+        c = rivet(c, p, vec2(16.0f + 32.0f * static_cast<float>(k), 52.0f), 2.6f);
     }
     return c;
 }
@@ -134,7 +134,7 @@ vec3 step(vec2 p, vec2 atlas, float w, float h) {
             }
         }
         for (int k = 0; k < 3; ++k) {
-            float lamp = shade::box(p, vec2(cx + 26.0f + 9.0f * k, 32.0f), vec2(3.0f, 6.0f));
+            float lamp = shade::box(p, vec2(cx + 26.0f + 9.0f * static_cast<float>(k), 32.0f), vec2(3.0f, 6.0f));
             c = addGlow(c, lamp + 1.0f, 2.0f, 2.5f);
         }
     }
@@ -195,7 +195,7 @@ vec3 disc(vec2 p, vec2 atlas, float w, float h) {
     vec2 m((p.x - 0.5f * w) / unit, -(p.y - 0.5f * h) / unit);
     float apothem = 0.0f;
     for (int k = 0; k < 8; ++k) {
-        float a = 0.78539816f * k;
+        float a = 0.78539816f * static_cast<float>(k);
         apothem = std::fmax(apothem, m.x * std::cos(a) - m.y * std::sin(a));
     }
     float oct = apothem / 0.92387953f;
@@ -216,7 +216,7 @@ vec3 disc(vec2 p, vec2 atlas, float w, float h) {
     } else if (oct < 2.95f) {
         c = metal(atlas, 0.62f, false);
         for (int k = 0; k < 8; ++k) {
-            float a = 0.39269908f + 0.78539816f * k;
+            float a = 0.39269908f + 0.78539816f * static_cast<float>(k);
             c = rivet(c, m * unit, vec2(std::cos(a), std::sin(a)) * 2.5f * unit, 2.4f);
         }
     } else {
