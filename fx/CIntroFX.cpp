@@ -481,13 +481,15 @@ void CIntroFX::warmUp() {
     const std::vector<glm::vec4> positions = mPositions;
     const CameraPersp camera = mCamera;
     // Row 1 neither steps nor arms the beat square, and with no time passing no particle rises and the spin
-    // stays; two updates draw the cube map once and leave its cadence where it was.
+    // stays; two updates draw the cube map once and leave its cadence where it was. The draw comes last, as
+    // in a frame, so that the composite after it meets a frame's state: with an update's viewport left, the
+    // scene copy would not go as the frames' blit and that blit's variant would compile on the first frame.
     ds::gOrder = 5;
     ds::gRow = 1;
     ds::gDeltaTime = 0.0;
     update();
-    draw();
     update();
+    draw();
     ds::gOrder = order;
     ds::gRow = row;
     ds::gTime = time;

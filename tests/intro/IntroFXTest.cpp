@@ -929,6 +929,23 @@ TEST(IntroDraw, AfterAResizeBothLayersAreDrawnWithTheNewViewportAndAspectIntoSet
 
 // ------------------------------------------------------------------------------------------ warm-up
 
+// The composite that follows the warm-up meets the state a frame's draw leaves, above all the window's
+// viewport: under an update's the scene copy would not go as the frames' blit, and the first hall frame
+// would compile that blit's shader variant. The fog program's uniforms are back at 0 (see below).
+TEST(IntroWarmUp, LeavesTheStateTheCompositeExpectsAsADrawDoes) {
+    runInApp(64, 48, [] {
+        CIntroFX fx;
+        fx.init();
+        const gl::GlslProgRef fog = CIntroFXProbe(fx).fogShader();
+        setClock(2.5, 0.02, 2);
+        gl::setMatricesWindow(64, 48);
+        const glm::mat4 before[3] = {gl::getModelMatrix(), gl::getViewMatrix(), gl::getProjectionMatrix()};
+        fx.warmUp();
+        expectState(captureState(fog, before),
+                    promised({0, 0, 64, 48}, true, 1.0f, ColorA(0.5f, 0.5f, 0.5f, 1.0f), 0, 0), "after the warm-up");
+    });
+}
+
 // After the warm-up the effect's first updates and draw behave as the first ones of an effect without it:
 // the particles, the clock and the fog program's uniforms are as they were, the beat square steps at
 // once from half-side 8 and the cube map is redrawn on the first update, not the second.
