@@ -12,6 +12,8 @@
 #include "bench/music/StemFacts.h"
 #include "bench/music/XmpRender.h"
 
+#include <libopenmpt/libopenmpt.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -418,6 +420,18 @@ void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& st
                 holes ? holeMs / holes : 0.0);
 }
 
+// How many samples the instruments hold: an instrument sampled per register names its further
+// samples after the note they start on ("ChoirPad from A4").
+void printSamples(const std::vector<uint8_t>& module) {
+    const openmpt::module m(module);
+    const std::vector<std::string> samples = m.get_sample_names();
+    std::printf("\nSAMPLES: %zu for %d instruments; samples per register:", samples.size(), m.get_num_instruments());
+    for (const std::string& name : samples)
+        if (name.find(" from ") != std::string::npos)
+            std::printf(" [%s]", name.c_str());
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -454,6 +468,7 @@ int main(int argc, char** argv) {
         else
             std::printf("libxmp      not measured: the analysis was built without libxmp (libxmp-dev)\n");
         printNoteChanges(facts, stems);
+        printSamples(module);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "music_analysis: %s: %s\n", path.c_str(), e.what());
         return 1;
