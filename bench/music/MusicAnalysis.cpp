@@ -173,11 +173,17 @@ void printHarmony(const CScoreFacts& facts) {
 
 void printRhythm(const CScoreFacts& facts) {
     std::printf("\nRHYTHM AND DYNAMICS (pitched channels; a half-bar is 8 rows)\n");
-    std::printf("chan half-bars rhythms commonest  share  on rows 0/3/6 | volumes commonest\n");
-    for (const VoiceRhythm& v : facts.rhythms())
-        std::printf("%4d %9d %7d  %s %5.0f %% %9.0f %%     | %7d %7.0f %%\n", v.channel + 1, v.halfBars,
+    std::printf("chan half-bars rhythms commonest  share  on rows 0/3/6 | volumes commonest | accented orders, "
+                "by the beat rule\n");
+    int accented = 0, byRule = 0;
+    for (const VoiceRhythm& v : facts.rhythms()) {
+        std::printf("%4d %9d %7d  %s %5.0f %% %9.0f %%     | %7d %7.0f %%  | %4d %4d\n", v.channel + 1, v.halfBars,
                     v.distinctRhythms, v.commonest.c_str(), 100.0 * v.commonestShare, 100.0 * v.onRows036,
-                    v.distinctVolumes, 100.0 * v.commonestVolumeShare);
+                    v.distinctVolumes, 100.0 * v.commonestVolumeShare, v.accentedOrders, v.beatRuleOrders);
+        accented += v.accentedOrders;
+        byRule += v.beatRuleOrders;
+    }
+    std::printf("channel-orders with accents: %d, %d of them louder on the beat by rule alone\n", accented, byRule);
     const std::vector<Skeleton> beats = facts.beatSkeletons(0, 1, kMainPart);
     int bars = 0;
     for (const Skeleton& b : beats)
