@@ -9,6 +9,7 @@
 #include "bench/music/Loudness.h"
 #include "bench/music/ScoreFacts.h"
 #include "bench/music/SongRender.h"
+#include "bench/music/Spectrum.h"
 #include "bench/music/StemFacts.h"
 #include "bench/music/XmpRender.h"
 
@@ -33,6 +34,7 @@ constexpr int kMainPart = 5;        // the order of the drop
 // channels 15 to 17 (counted from 1).
 const std::vector<int> kLeadChannels = {17, 18};
 const std::vector<int> kChoirChannels = {14, 15, 16};
+const std::vector<int> kPadChannels = {10, 11, 12, 13}; // the warm pad's four voices
 
 double db(double ratio) {
     return ratio > 1e-20 ? 10.0 * std::log10(ratio) : -200.0;
@@ -426,6 +428,55 @@ void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& st
                 holes ? holeMs / holes : 0.0);
 }
 
+// Whether a held sound moves in tone while it holds: its brightness (1k-4k against 250-1k, dB) in
+// each window between two strikes on its channels, where it sounds within 10 dB of its loudest
+// there; the spread (max - min) over every hold of five windows or more (about half a second).
+void printTone(const char* name, const Stereo& stem, const std::vector<int>& channels, const CScoreFacts& facts) {
+    std::vector<size_t> strikes;
+    for (const NoteStrike& s : facts.strikes())
+        if (std::find(channels.begin(), channels.end(), s.channel) != channels.end())
+            strikes.push_back(s.frame);
+    strikes.push_back(stem.size() / 2);
+    std::sort(strikes.begin(), strikes.end());
+    CSpectrum spectrum;
+    std::vector<float> mono(CSpectrum::kSize);
+    std::vector<double> spreads;
+    for (size_t k = 0; k + 1 < strikes.size(); ++k) {
+        std::vector<std::pair<double, double>> windows; // energy, brightness
+        for (size_t f = strikes[k] + CSpectrum::kHop; f + CSpectrum::kSize <= strikes[k + 1]; f += CSpectrum::kHop) {
+            for (size_t i = 0; i < CSpectrum::kSize; ++i)
+                mono[i] = 0.5f * (stem[2 * (f + i)] + stem[2 * (f + i) + 1]);
+            BandEnergy e{};
+            spectrum.addWindow(mono, e);
+            double all = 0.0;
+            for (double v : e)
+                all += v;
+            windows.push_back({all, db(e[3] / e[2])});
+        }
+        if (windows.size() < 5)
+            continue;
+        double loudest = 0.0;
+        for (const auto& w : windows)
+            loudest = std::max(loudest, w.first);
+        if (db(loudest / CSpectrum::kSize) < kSounding)
+            continue;
+        double low = 1e9, high = -1e9;
+        for (const auto& w : windows)
+            if (w.first > loudest * 0.1) {
+                low = std::min(low, w.second);
+                high = std::max(high, w.second);
+            }
+        spreads.push_back(high - low);
+    }
+    if (spreads.empty())
+        return;
+    std::sort(spreads.begin(), spreads.end());
+    std::printf("%-6s brightness (1k-4k against 250-1k) moves %.1f dB within a held chord (median of %zu holds; "
+                "quartiles %.1f and %.1f dB)\n",
+                name, spreads[spreads.size() / 2], spreads.size(), spreads[spreads.size() / 4],
+                spreads[spreads.size() * 3 / 4]);
+}
+
 // How many samples the instruments hold: an instrument sampled per register names its further
 // samples after the note they start on ("ChoirPad from A4").
 void printSamples(const std::vector<uint8_t>& module) {
@@ -475,6 +526,9 @@ int main(int argc, char** argv) {
             std::printf("libxmp      not measured: the analysis was built without libxmp (libxmp-dev)\n");
         printNoteChanges(facts, stems);
         printSamples(module);
+        std::printf("\nHELD SOUNDS' TONE\n");
+        printTone("pad", renderChannels(module, kPadChannels, timeline.frames), kPadChannels, facts);
+        printTone("choir", renderChannels(module, kChoirChannels, timeline.frames), kChoirChannels, facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "music_analysis: %s: %s\n", path.c_str(), e.what());
         return 1;
