@@ -9,8 +9,11 @@
 #include "bench/music/Loudness.h"
 #include "bench/music/ScoreFacts.h"
 #include "bench/music/SongRender.h"
+#include "bench/music/Spectrum.h"
 #include "bench/music/StemFacts.h"
 #include "bench/music/XmpRender.h"
+
+#include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +34,7 @@ constexpr int kMainPart = 5;        // the order of the drop
 // channels 15 to 17 (counted from 1).
 const std::vector<int> kLeadChannels = {17, 18};
 const std::vector<int> kChoirChannels = {14, 15, 16};
+const std::vector<int> kPadChannels = {10, 11, 12, 13}; // the warm pad's four voices
 
 double db(double ratio) {
     return ratio > 1e-20 ? 10.0 * std::log10(ratio) : -200.0;
@@ -171,11 +175,17 @@ void printHarmony(const CScoreFacts& facts) {
 
 void printRhythm(const CScoreFacts& facts) {
     std::printf("\nRHYTHM AND DYNAMICS (pitched channels; a half-bar is 8 rows)\n");
-    std::printf("chan half-bars rhythms commonest  share  on rows 0/3/6 | volumes commonest\n");
-    for (const VoiceRhythm& v : facts.rhythms())
-        std::printf("%4d %9d %7d  %s %5.0f %% %9.0f %%     | %7d %7.0f %%\n", v.channel + 1, v.halfBars,
+    std::printf("chan half-bars rhythms commonest  share  on rows 0/3/6 | volumes commonest | accented orders, "
+                "by the beat rule\n");
+    int accented = 0, byRule = 0;
+    for (const VoiceRhythm& v : facts.rhythms()) {
+        std::printf("%4d %9d %7d  %s %5.0f %% %9.0f %%     | %7d %7.0f %%  | %4d %4d\n", v.channel + 1, v.halfBars,
                     v.distinctRhythms, v.commonest.c_str(), 100.0 * v.commonestShare, 100.0 * v.onRows036,
-                    v.distinctVolumes, 100.0 * v.commonestVolumeShare);
+                    v.distinctVolumes, 100.0 * v.commonestVolumeShare, v.accentedOrders, v.beatRuleOrders);
+        accented += v.accentedOrders;
+        byRule += v.beatRuleOrders;
+    }
+    std::printf("channel-orders with accents: %d, %d of them louder on the beat by rule alone\n", accented, byRule);
     const std::vector<Skeleton> beats = facts.beatSkeletons(0, 1, kMainPart);
     int bars = 0;
     for (const Skeleton& b : beats)
@@ -418,6 +428,67 @@ void printNoteChanges(const CScoreFacts& facts, const std::vector<StemFacts>& st
                 holes ? holeMs / holes : 0.0);
 }
 
+// Whether a held sound moves in tone while it holds: its brightness (1k-4k against 250-1k, dB) in
+// each window between two strikes on its channels, where it sounds within 10 dB of its loudest
+// there; the spread (max - min) over every hold of five windows or more (about half a second).
+void printTone(const char* name, const Stereo& stem, const std::vector<int>& channels, const CScoreFacts& facts) {
+    std::vector<size_t> strikes;
+    for (const NoteStrike& s : facts.strikes())
+        if (std::find(channels.begin(), channels.end(), s.channel) != channels.end())
+            strikes.push_back(s.frame);
+    strikes.push_back(stem.size() / 2);
+    std::sort(strikes.begin(), strikes.end());
+    CSpectrum spectrum;
+    std::vector<float> mono(CSpectrum::kSize);
+    std::vector<double> spreads;
+    for (size_t k = 0; k + 1 < strikes.size(); ++k) {
+        std::vector<std::pair<double, double>> windows; // energy, brightness
+        for (size_t f = strikes[k] + CSpectrum::kHop; f + CSpectrum::kSize <= strikes[k + 1]; f += CSpectrum::kHop) {
+            for (size_t i = 0; i < CSpectrum::kSize; ++i)
+                mono[i] = 0.5f * (stem[2 * (f + i)] + stem[2 * (f + i) + 1]);
+            BandEnergy e{};
+            spectrum.addWindow(mono, e);
+            double all = 0.0;
+            for (double v : e)
+                all += v;
+            windows.push_back({all, db(e[3] / e[2])});
+        }
+        if (windows.size() < 5)
+            continue;
+        double loudest = 0.0;
+        for (const auto& w : windows)
+            loudest = std::max(loudest, w.first);
+        if (db(loudest / CSpectrum::kSize) < kSounding)
+            continue;
+        double low = 1e9, high = -1e9;
+        for (const auto& w : windows)
+            if (w.first > loudest * 0.1) {
+                low = std::min(low, w.second);
+                high = std::max(high, w.second);
+            }
+        spreads.push_back(high - low);
+    }
+    if (spreads.empty())
+        return;
+    std::sort(spreads.begin(), spreads.end());
+    std::printf("%-6s brightness (1k-4k against 250-1k) moves %.1f dB within a held chord (median of %zu holds; "
+                "quartiles %.1f and %.1f dB)\n",
+                name, spreads[spreads.size() / 2], spreads.size(), spreads[spreads.size() / 4],
+                spreads[spreads.size() * 3 / 4]);
+}
+
+// How many samples the instruments hold: an instrument sampled per register names its further
+// samples after the note they start on ("ChoirPad from A4").
+void printSamples(const std::vector<uint8_t>& module) {
+    const openmpt::module m(module);
+    const std::vector<std::string> samples = m.get_sample_names();
+    std::printf("\nSAMPLES: %zu for %d instruments; samples per register:", samples.size(), m.get_num_instruments());
+    for (const std::string& name : samples)
+        if (name.find(" from ") != std::string::npos)
+            std::printf(" [%s]", name.c_str());
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -454,6 +525,10 @@ int main(int argc, char** argv) {
         else
             std::printf("libxmp      not measured: the analysis was built without libxmp (libxmp-dev)\n");
         printNoteChanges(facts, stems);
+        printSamples(module);
+        std::printf("\nHELD SOUNDS' TONE\n");
+        printTone("pad", renderChannels(module, kPadChannels, timeline.frames), kPadChannels, facts);
+        printTone("choir", renderChannels(module, kChoirChannels, timeline.frames), kChoirChannels, facts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "music_analysis: %s: %s\n", path.c_str(), e.what());
         return 1;

@@ -200,6 +200,24 @@ std::vector<VoiceRhythm> CScoreFacts::rhythms() const {
         int onsets = 0, on036 = 0, withVolume = 0;
         VoiceRhythm v;
         v.channel = c;
+        for (int o = 0; o < orders(); ++o) {
+            std::map<int, std::set<int>> byPlace; // 0 on the beat, 1 odd rows, 2 between
+            std::set<int> all;
+            for (int r = 0; r < rows(o); ++r) {
+                const ScoreCell& s = cell(o, r, c);
+                if (s.pitch() && s.volumeKind == 'v') {
+                    byPlace[r % 4 == 0 ? 0 : (r % 2 ? 1 : 2)].insert(s.volume);
+                    all.insert(s.volume);
+                }
+            }
+            if (all.size() < 2)
+                continue;
+            ++v.accentedOrders;
+            bool rule = byPlace.size() >= 2;
+            for (const auto& kv : byPlace)
+                rule = rule && kv.second.size() == 1;
+            v.beatRuleOrders += rule ? 1 : 0;
+        }
         for (int o = 0; o < orders(); ++o)
             for (int start = 0; start + 8 <= rows(o); start += 8) {
                 std::string mask(8, '.');

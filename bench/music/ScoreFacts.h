@@ -42,6 +42,9 @@ struct VoiceRhythm {
     double commonestShare = 0.0, onRows036 = 0.0;
     int distinctVolumes = 0;
     double commonestVolumeShare = 0.0;
+    // Orders with varied note volumes, and those of them whose volume is a function of the beat
+    // alone (one volume on the beat, one on the odd rows, one between): accents by rule, not phrase.
+    int accentedOrders = 0, beatRuleOrders = 0;
 };
 
 // A drum skeleton: where the kick and the snare's main hits fall in a bar, and how many bars share it.

@@ -86,7 +86,23 @@ TEST_F(MusicModule, HeaderHoldsTheFactsTheDemoUses) {
     EXPECT_EQ(m.defaultTempo, 125);
     for (size_t i = 0; i < m.instruments.size(); ++i) {
         EXPECT_EQ(m.instruments[i].headerSize, 263u) << "instrument " << i + 1;
-        EXPECT_EQ(m.instruments[i].samples.size(), 1u) << "instrument " << i + 1;
+        EXPECT_FALSE(m.instruments[i].samples.empty()) << "instrument " << i + 1;
+    }
+}
+
+// Every note of an instrument plays a sample that exists, and the samples of one instrument share a
+// tuning: a tone portamento across a split keeps its first sample, and players differ on whose
+// relative note they then apply, so differing tunings would glide to a wrong pitch in one of them.
+TEST_F(MusicModule, KeymapsNameExistingSamplesThatShareATuning) {
+    for (size_t i = 0; i < sModule->instruments.size(); ++i) {
+        const xmtest::ReadInstrument& ins = sModule->instruments[i];
+        ASSERT_EQ(ins.keymap.size(), 96u) << "instrument " << i + 1;
+        for (size_t k = 0; k < ins.keymap.size(); ++k)
+            EXPECT_LT(ins.keymap[k], ins.samples.size()) << "instrument " << i + 1 << " note " << k + 1;
+        for (const xmtest::ReadSample& s : ins.samples) {
+            EXPECT_EQ(s.relativeNote, ins.samples.front().relativeNote) << "instrument " << i + 1 << " " << s.name;
+            EXPECT_EQ(s.finetune, ins.samples.front().finetune) << "instrument " << i + 1 << " " << s.name;
+        }
     }
 }
 

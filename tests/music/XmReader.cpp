@@ -101,7 +101,9 @@ ReadInstrument readInstrument(CCursor& c) {
     const uint16_t sampleCount = c.u16("instrument sample count");
     if (sampleCount > 0) {
         ins.sampleHeaderSize = c.u32("sample header size");
-        c.skip(96 + 48 + 48, "keymap and envelopes");
+        for (int k = 0; k < 96; ++k)
+            ins.keymap.push_back(c.u8("keymap"));
+        c.skip(48 + 48, "envelopes");
         ins.volumePoints = c.u8("volume points");
         c.skip(7, "envelope markers");
         ins.volumeFlags = c.u8("volume envelope type");

@@ -34,6 +34,7 @@ struct ReadInstrument {
     uint32_t headerSize = 0;
     std::string name;
     uint32_t sampleHeaderSize = 0;
+    std::vector<uint8_t> keymap; // 96 entries: the sample each note plays
     uint8_t volumePoints = 0, volumeFlags = 0;
     uint16_t fadeout = 0;
     std::vector<ReadSample> samples;

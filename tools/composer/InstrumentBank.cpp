@@ -83,23 +83,31 @@ xm::Envelope parseEnvelope(const std::vector<std::string>& words) {
     return e;
 }
 
+// A further sample of the instrument's sound, played from `firstNote` up, with some parameters changed.
+struct Split {
+    int firstNote = 0;
+    std::string name; // the first note as written
+    std::vector<std::string> changes;
+    const TextLine* line = nullptr;
+};
+
 struct Pending {
     InstrumentInfo info;
     std::string kind;
     CParams params;
+    std::vector<Split> splits;
     const TextLine* line = nullptr;
 };
 
-void finish(const CTextFile& file, Pending& p, std::vector<InstrumentInfo>& out) {
-    if (p.kind.empty())
-        file.fail(*p.line, "instrument " + p.info.name + " has no 'sound' line");
+// Synthesises one sample of the instrument into s; returns what the synthesis reported.
+SynthResult render(const CTextFile& file, const TextLine& line, const std::string& name, const std::string& kind,
+                   CParams params, xm::Sample& s) {
     SynthResult r;
     try {
-        r = synthesize(p.kind, p.params);
+        r = synthesize(kind, params);
     } catch (const std::invalid_argument& e) {
-        file.fail(*p.line, "instrument " + p.info.name + ": " + e.what());
+        file.fail(line, "instrument " + name + ": " + e.what());
     }
-    xm::Sample& s = p.info.xm.samples.at(0);
     s.sixteenBit = r.sixteenBit;
     s.data.resize(r.data.size());
     for (size_t i = 0; i < r.data.size(); ++i)
@@ -109,6 +117,14 @@ void finish(const CTextFile& file, Pending& p, std::vector<InstrumentInfo>& out)
         s.loopStart = r.loopStart;
         s.loopLength = r.loopLength;
     }
+    return r;
+}
+
+void finish(const CTextFile& file, Pending& p, std::vector<InstrumentInfo>& out) {
+    if (p.kind.empty())
+        file.fail(*p.line, "instrument " + p.info.name + " has no 'sound' line");
+    xm::Sample& s = p.info.xm.samples.at(0);
+    const SynthResult r = render(file, *p.line, p.info.name, p.kind, p.params, s);
     p.info.pitched = r.pitch > 0.0;
     // A looped sample holds its note until it is released, unless its envelope dies away by itself.
     const xm::Envelope& env = p.info.xm.volumeEnvelope;
@@ -124,6 +140,26 @@ void finish(const CTextFile& file, Pending& p, std::vector<InstrumentInfo>& out)
     if (p.info.defaultNote == 0)
         p.info.defaultNote = 49;
     tune(s, r, p.info.defaultNote);
+    // Each split takes the keymap from its first note up. A tone portamento keeps the sample it
+    // started on, and players differ on whose tuning they then use: all samples must share one.
+    for (const Split& split : p.splits) {
+        CParams changed = p.params;
+        for (const std::string& word : split.changes)
+            changed.set(word);
+        xm::Sample copy = p.info.xm.samples.front();
+        p.info.xm.samples.push_back(copy);
+        const xm::Sample& first = p.info.xm.samples.front();
+        xm::Sample& more = p.info.xm.samples.back();
+        more.data.clear();
+        const SynthResult rs = render(file, *split.line, p.info.name, p.kind, changed, more);
+        tune(more, rs, p.info.defaultNote);
+        more.name = p.info.name + " from " + split.name;
+        if (more.relativeNote != first.relativeNote || more.finetune != first.finetune || rs.pitch <= 0.0)
+            file.fail(*split.line,
+                      "a split of " + p.info.name + " must keep the instrument's tuning (the same frames per cycle)");
+        for (size_t k = static_cast<size_t>(split.firstNote - 1); k < p.info.xm.keymap.size(); ++k)
+            p.info.xm.keymap[k] = static_cast<uint8_t>(p.info.xm.samples.size() - 1);
+    }
     p.info.number = static_cast<int>(out.size()) + 1;
     out.push_back(p.info);
 }
@@ -189,6 +225,17 @@ CInstrumentBank::CInstrumentBank(const std::string& path) {
                 ins.vibratoSweep = static_cast<uint8_t>(dsp::clamp(v.number("sweep", 0), 0, 255));
                 if (!v.unused().empty())
                     file.fail(line, "unknown vibrato parameter '" + *v.unused().begin() + "'");
+            } else if (w[0] == "split" && w.size() >= 3) {
+                Split split;
+                split.firstNote = harmony::parseNote(w[1]);
+                if (!current.splits.empty() && split.firstNote <= current.splits.back().firstNote)
+                    file.fail(line, "splits must rise");
+                if (split.firstNote <= 1 || split.firstNote > 96)
+                    file.fail(line, "a split starts above the lowest note and within the keymap");
+                split.changes.assign(w.begin() + 2, w.end());
+                split.name = w[1];
+                split.line = &line;
+                current.splits.push_back(split);
             } else if (w[0] == "fill" && w.size() == 1) {
                 current.info.fill = true;
             } else {

@@ -16,6 +16,13 @@ void CParams::add(const std::string& word) {
         throw std::invalid_argument("parameter '" + key + "' given twice");
 }
 
+void CParams::set(const std::string& word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw std::invalid_argument("expected key=value, found '" + word + "'");
+    mValues[word.substr(0, eq)] = word.substr(eq + 1);
+}
+
 double CParams::number(const std::string& key, double fallback) {
     mUsed.insert(key);
     const auto it = mValues.find(key);

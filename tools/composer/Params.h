@@ -12,6 +12,8 @@ class CParams {
 public:
     // Adds "key=value"; throws std::invalid_argument on a word without '=' or a repeated key.
     void add(const std::string& word);
+    // Adds "key=value" or replaces the key's value: a variation of a sound given as its changes.
+    void set(const std::string& word);
 
     double number(const std::string& key, double fallback);
     std::string text(const std::string& key, const std::string& fallback);

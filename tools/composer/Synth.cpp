@@ -221,6 +221,9 @@ SynthResult additive(CParams& p, SynthResult r, CRandom& rng) {
     const int cycles = static_cast<int>(p.number("cycles", 131));
     const int voices = static_cast<int>(p.number("voices", 1)), spread = static_cast<int>(p.number("spread", 1));
     const double cutoff = p.number("cutoff", 0.0), slope = p.number("slope", 2.0);
+    // The cutoff may open and close once over the loop (by `sweep` octaves each way): a held chord
+    // then breathes in tone as well as level, and the loop still joins without a seam.
+    const double sweep = p.number("sweep", 0.0);
     const double maxFreq = p.number("maxfreq", r.rate * 0.45);
     const double octave = p.number("octave", 0.0), sub = p.number("sub", 0.0);
     const double formants[3] = {p.number("f1", 0.0), p.number("f2", 0.0), p.number("f3", 0.0)};
@@ -233,6 +236,14 @@ SynthResult additive(CParams& p, SynthResult r, CRandom& rng) {
     std::vector<double> table(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
         table[static_cast<size_t>(i)] = dsp::sine(kTwoPi * i / frames);
+
+    if (sweep != 0.0 && cutoff <= 0.0)
+        throw std::invalid_argument("sweep needs a cutoff");
+    std::vector<double> cutoffs;
+    if (sweep != 0.0)
+        for (int i = 0; i < frames; ++i)
+            cutoffs.push_back(cutoff * dsp::pow2(sweep * table[static_cast<size_t>(i)]));
+    const auto lowPass = [&](double f, double at) { return 1.0 / (1.0 + dsp::pow2(2.0 * slope * dsp::log2(f / at))); };
 
     r.data.assign(static_cast<size_t>(frames), 0.0);
     auto addVoice = [&](int voiceCycles, double gain) {
@@ -250,7 +261,7 @@ SynthResult additive(CParams& p, SynthResult r, CRandom& rng) {
             if (a == 0.0)
                 continue;
             const double f = h * f0;
-            if (cutoff > 0.0)
+            if (cutoff > 0.0 && sweep == 0.0)
                 a /= 1.0 + dsp::pow2(2.0 * slope * dsp::log2(f / cutoff));
             if (formantDepth > 0.0) {
                 double peak = 0.0;
@@ -264,7 +275,8 @@ SynthResult additive(CParams& p, SynthResult r, CRandom& rng) {
             const int step = (h * voiceCycles) % frames;
             int index = static_cast<int>(rng.next() % static_cast<uint32_t>(frames)); // a random phase
             for (int i = 0; i < frames; ++i) {
-                r.data[static_cast<size_t>(i)] += gain * a * table[static_cast<size_t>(index)];
+                const double shaped = sweep == 0.0 ? a : a * lowPass(f, cutoffs[static_cast<size_t>(i)]);
+                r.data[static_cast<size_t>(i)] += gain * shaped * table[static_cast<size_t>(index)];
                 index += step;
                 if (index >= frames)
                     index -= frames;

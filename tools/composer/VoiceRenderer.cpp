@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <stdexcept>
 
 namespace composer {
@@ -24,6 +25,7 @@ namespace {
 constexpr uint8_t kSetVolume = 0x10, kSlideDown = 0x60, kSlideUp = 0x70;
 constexpr uint8_t kInstantPorta = 0xFF;
 constexpr uint8_t kKeyOffAt = 0x14; // Kxx
+constexpr int kBarRows = 16;        // a bar of the beat sections
 constexpr uint8_t kSlideFall = 0x2, kPorta = 0x3, kVibrato = 0x4, kPan = 0x8, kExtended = 0xE;
 constexpr uint8_t kNoteDelay = 0xD0;
 
@@ -87,6 +89,9 @@ CVoiceRenderer::CVoiceRenderer(const VoiceSpec& v, const PatternSpec& pattern, c
     mFade = mOptions.integer("fade", 2);
     mGlide = mOptions.hexByte("porta", 0x20);
     mAccent = mOptions.integer("accent", 0);
+    mPhrase = mOptions.integer("phrase", 0);
+    if (mPhrase < 0 || mPhrase > 32 || (mPhrase > 0 && mAccent > 0))
+        throw std::invalid_argument("phrase is 0..32 and excludes accent");
     mVibrato = mOptions.hexByte("vibrato", 0x62);
     mFall = mOptions.hexByte("fall", 0x08);
     const int legato = mOptions.integer("legato", 0);
@@ -258,6 +263,17 @@ int CVoiceRenderer::accented(int row) const {
     return std::max(0, std::min(64, v));
 }
 
+// The line's volume shaped by its phrase instead of the beat: louder towards the bar's highest
+// note and on long notes, softer on low passing notes and short ones.
+int CVoiceRenderer::phrased(int row, int note, int span) const {
+    const size_t bar = static_cast<size_t>(row / kBarRows);
+    const int low = mBarLow.at(bar), high = mBarHigh.at(bar);
+    const double height = high > low ? 2.0 * (note - low) / (high - low) - 1.0 : 0.0;
+    const double length = std::max(-1.0, std::min(1.0, (span - 2) / 4.0));
+    const int v = mVolume + static_cast<int>(std::lround(mPhrase * (0.6 * height + 0.4 * length)));
+    return std::max(0, std::min(64, v));
+}
+
 // The channel keeps its pan, so it rides on the first attack of the line that has its effect
 // column free; render() refuses a line where none has.
 void CVoiceRenderer::placePan(size_t voice, xm::Cell& c) {
@@ -385,6 +401,20 @@ void CVoiceRenderer::sequence(const std::vector<std::string>& words, bool repeat
         single();
     const int low = harmony::parseNote(mOptions.text("low", "C3"));
     std::vector<int> voicing;
+    if (mPhrase > 0 && !chords) {
+        const size_t bars = static_cast<size_t>((mPattern.rows + kBarRows - 1) / kBarRows);
+        mBarLow.assign(bars, 0);
+        mBarHigh.assign(bars, 0);
+        walk(words, repeat, [&](int row, const VoiceToken& t, int) {
+            xm::Cell c;
+            if (row >= mPattern.rows || control(t.body, c))
+                return;
+            const int note = harmony::parseNote(t.body);
+            const size_t bar = static_cast<size_t>(row / kBarRows);
+            mBarLow[bar] = mBarLow[bar] == 0 ? note : std::min(mBarLow[bar], note);
+            mBarHigh[bar] = std::max(mBarHigh[bar], note);
+        });
+    }
     walk(words, repeat, [&](int row, const VoiceToken& t, int span) {
         xm::Cell c;
         if (control(t.body, c)) {
@@ -413,7 +443,7 @@ void CVoiceRenderer::play(int row, size_t voice, int note, const VoiceToken& t, 
     if (row >= mPattern.rows)
         return;
     const int channel = mChannels[voice];
-    const int volume = t.volume >= 0 ? t.volume : accented(row);
+    const int volume = t.volume >= 0 ? t.volume : (mPhrase > 0 && !chords ? phrased(row, note, span) : accented(row));
     const int held = mHeld[voice];
     const bool connected = held != 0 && !t.fresh && (t.glide || (mInstrument.sustained && (mLegato || chords)));
     xm::Cell c = strikeCell(note, volume);

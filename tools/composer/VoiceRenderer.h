@@ -62,6 +62,7 @@ private:
 
     xm::Cell strikeCell(int note, int volume) const;
     int accented(int row) const;
+    int phrased(int row, int note, int span) const;
     bool control(const std::string& body, xm::Cell& c) const;
     void placePan(size_t voice, xm::Cell& c);
     void emit(int row, int channel, const xm::Cell& c);
@@ -75,7 +76,8 @@ private:
     harmony::Key mKey;
     const InstrumentInfo& mInstrument;
     std::vector<int> mChannels;
-    int mStep = 1, mVolume = 48, mFade = 2, mGlide = 0x20, mAccent = 0;
+    int mStep = 1, mVolume = 48, mFade = 2, mGlide = 0x20, mAccent = 0, mPhrase = 0;
+    std::vector<int> mBarLow, mBarHigh; // the line's lowest and highest note in each bar, for `phrase`
     int mVibrato = 0x62, mFall = 0x08;
     bool mLegato = false, mRunOn = false;
     std::vector<int> mPans; // per channel of the line, -1 for none
