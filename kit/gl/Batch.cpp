@@ -63,12 +63,12 @@ void Batch::draw(GLint first, GLsizei count) {
     glBindVertexArray(mVao);
     mVboMesh->drawImpl(first, count);
     ctx->countDrawCall();
-    if (fastPaths() && Fbo::getBoundForDrawing() != nullptr) {
+    if (Fbo* fbo = fastPaths() ? Fbo::getBoundForDrawing() : nullptr) {
         glm::vec4 corners[8];
         if (mVboMesh->getBoundingCorners(corners))
-            ctx->noteDrawn(mVboMesh->getGlPrimitive(), corners, 8);
+            ctx->noteDrawn(*fbo, mVboMesh->getGlPrimitive(), corners, 8);
         else
-            Fbo::getBoundForDrawing()->noteDrawnUnknown();
+            fbo->noteDrawnUnknown();
     }
     glBindVertexArray(0);
     ctx->bindProgram(previous);

@@ -199,11 +199,11 @@ void Context::drawVertices(GLenum mode, const Vertex* vertices, size_t count, co
     const GLint first = mStream.upload(vertices, count);
     glDrawArrays(mode, first, static_cast<GLsizei>(count));
     ++mDrawCalls;
-    if (gFastPaths && Fbo::getBoundForDrawing() != nullptr) {
+    if (Fbo* fbo = gFastPaths ? Fbo::getBoundForDrawing() : nullptr) {
         std::vector<glm::vec4> points(count);
         for (size_t i = 0; i < count; ++i)
             points[i] = vertices[i].position;
-        noteDrawn(mode, points.data(), count);
+        noteDrawn(*fbo, mode, points.data(), count);
     }
     glBindVertexArray(0);
     bindProgram(previous);
@@ -287,15 +287,12 @@ bool Context::coveredArea(GLenum mode, const glm::vec4* points, size_t count, Ar
     return true;
 }
 
-void Context::noteDrawn(GLenum mode, const glm::vec4* points, size_t count) const {
-    Fbo* fbo = Fbo::getBoundForDrawing();
-    if (fbo == nullptr)
-        return;
+void Context::noteDrawn(Fbo& fbo, GLenum mode, const glm::vec4* points, size_t count) const {
     Area area;
     if (gFastPaths && coveredArea(mode, points, count, area))
-        fbo->noteDrawn(area);
+        fbo.noteDrawn(area);
     else
-        fbo->noteDrawnUnknown();
+        fbo.noteDrawnUnknown();
 }
 
 } // namespace kit::gl

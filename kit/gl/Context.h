@@ -21,6 +21,8 @@
 
 namespace kit::gl {
 
+class Fbo;
+
 class Context {
 public:
     // Saves the framebuffer bound to `target`, to be rebound by the matching `popFramebuffer`.
@@ -70,8 +72,8 @@ public:
     // width; false when that cannot be told (a point at or behind the eye, points of a size the program sets).
     bool coveredArea(GLenum mode, const glm::vec4* points, size_t count, Area& area) const;
     // Adds what a draw of `mode` through these object-space points (or within their bounding box) covers to
-    // the drawn area of the kit framebuffer bound for drawing (see Fbo::getDrawnArea).
-    void noteDrawn(GLenum mode, const glm::vec4* points, size_t count) const;
+    // the drawn area of `fbo`, the kit framebuffer bound for drawing (see Fbo::getDrawnArea).
+    void noteDrawn(Fbo& fbo, GLenum mode, const glm::vec4* points, size_t count) const;
 
     // Draw calls kit has issued since `setupContext` (a debugging and test statistic).
     uint64_t getDrawCallCount() const { return mDrawCalls; }
